@@ -1,0 +1,13 @@
+// AutoUpdateC: a class whose copy assignment the executable exports for the patch library's
+// side; nothing in the driver calls it.
+#pragma once
+
+#include <cstdint>
+
+class __attribute__((visibility("default"))) AutoUpdateC {
+public:
+    AutoUpdateC& operator=(const AutoUpdateC& other);
+
+private:
+    std::int32_t m_nValue = 0;
+};

@@ -1,0 +1,89 @@
+#include "platform/dialogmanager.h"
+
+#include <cstring>
+
+namespace {
+char LowerAscii(char ch) { return (ch >= 'A' && ch <= 'Z') ? char(ch - 'A' + 'a') : ch; }
+bool IsClass(const DLGITEMTEMPLATE& item, LPCSTR pszClass) {
+    return std::strcmp(item.pszClass, pszClass) == 0;
+}
+} // namespace
+
+DlgItemRole AfxItemRole(const DLGITEMTEMPLATE& item) {
+    if (IsClass(item, "EDIT"))
+        return DlgItemRole::Edit;
+    if (IsClass(item, "BUTTON")) {
+        switch (item.style & BS_TYPEMASK) {
+        case BS_PUSHBUTTON:
+        case BS_DEFPUSHBUTTON:
+            return DlgItemRole::PushButton;
+        case BS_AUTOCHECKBOX:
+            return DlgItemRole::CheckBox;
+        default:
+            return DlgItemRole::Other;
+        }
+    }
+    if (IsClass(item, "STATIC") && (item.style & SS_TYPEMASK) == SS_LEFT)
+        return DlgItemRole::Label;
+    return DlgItemRole::Other;
+}
+
+bool AfxIsTabStop(const DLGITEMTEMPLATE& item) { return (item.style & WS_TABSTOP) != 0; }
+
+char AfxMnemonicOf(const DLGITEMTEMPLATE& item) {
+    const DlgItemRole role = AfxItemRole(item);
+    if (role == DlgItemRole::Edit || role == DlgItemRole::Other || !item.pszText)
+        return 0;
+    if (role == DlgItemRole::Label && (item.style & SS_NOPREFIX))
+        return 0;
+    for (LPCSTR p = item.pszText; *p; ++p) {
+        if (*p != '&')
+            continue;
+        if (p[1] == '&') {
+            ++p;
+            continue;
+        }
+        return LowerAscii(p[1]);
+    }
+    return 0;
+}
+
+int AfxNextTabStop(std::span<const DLGITEMTEMPLATE> items, int nCurrent, bool bForward) {
+    const int n = int(items.size());
+    if (n == 0)
+        return -1;
+    int i = nCurrent < 0 ? (bForward ? -1 : n) : nCurrent;
+    for (int step = 0; step < n; ++step) {
+        i = bForward ? (i + 1) % n : (i - 1 + n) % n;
+        if (AfxIsTabStop(items[size_t(i)]))
+            return i;
+    }
+    return -1;
+}
+
+MnemonicAction AfxMnemonicAction(std::span<const DLGITEMTEMPLATE> items, int nCurrent,
+                                 char chLetter) {
+    chLetter = LowerAscii(chLetter);
+    const int n = int(items.size());
+    if (chLetter == 0 || n == 0)
+        return {MnemonicAction::None, -1};
+
+    int nFirst = -1, nMatches = 0;
+    for (int step = 1; step <= n; ++step) {
+        const int i = ((nCurrent < 0 ? -1 : nCurrent) + step + n) % n;
+        if (AfxMnemonicOf(items[size_t(i)]) != chLetter)
+            continue;
+        if (nFirst < 0)
+            nFirst = i;
+        ++nMatches;
+    }
+    if (nFirst < 0)
+        return {MnemonicAction::None, -1};
+
+    const DlgItemRole role = AfxItemRole(items[size_t(nFirst)]);
+    if (role == DlgItemRole::Label)
+        return {MnemonicAction::Focus, AfxNextTabStop(items, nFirst, true)};
+    if (nMatches > 1)
+        return {MnemonicAction::Focus, nFirst};
+    return {MnemonicAction::Click, nFirst};
+}

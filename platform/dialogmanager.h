@@ -1,0 +1,33 @@
+// The keyboard rules of a dialog - where Tab goes, what a mnemonic letter does - as pure functions
+// over the dialog's items in template order, so that they can be checked without a window.
+#pragma once
+
+#include <span>
+
+#include "platform/resources.h"
+
+enum class DlgItemRole { Label, Edit, PushButton, CheckBox, Other };
+
+// What an item is to the keyboard, from its window class and style.
+DlgItemRole AfxItemRole(const DLGITEMTEMPLATE& item);
+bool AfxIsTabStop(const DLGITEMTEMPLATE& item);
+
+// The mnemonic letter of a text, lower-cased: the character after a single '&' ("&&" is a plain
+// ampersand); 0 when there is none or the item does not take mnemonics (SS_NOPREFIX, no text).
+char AfxMnemonicOf(const DLGITEMTEMPLATE& item);
+
+// The tab stop after (or before) item nCurrent, wrapping around; nCurrent may be -1 (no focus).
+// -1 when the dialog has no tab stop.
+int AfxNextTabStop(std::span<const DLGITEMTEMPLATE> items, int nCurrent, bool bForward);
+
+struct MnemonicAction {
+    enum Kind { None, Click, Focus } kind;
+    int nItem; // the item to click or to focus
+};
+
+// What pressing a mnemonic letter does with the focus on item nCurrent (-1 for none). The
+// search starts after the focus and wraps. An item that alone carries the letter is clicked when
+// it is a push button or check box; a label passes the focus to the next tab stop after it. A
+// letter that several items share moves the focus to the next of them and clicks nothing.
+MnemonicAction AfxMnemonicAction(std::span<const DLGITEMTEMPLATE> items, int nCurrent,
+                                 char chLetter);

@@ -1,0 +1,52 @@
+// Inside the platform layer only: the Qt window of a dialog, built from its template, and the
+// dialog manager's keyboard handling on it.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+#include "platform/resources.h"
+
+class CDialog;
+
+// The dialog's base units in pixels: the average width of the template font's letters and its
+// height. A horizontal dialog unit is a quarter of cx, a vertical one an eighth of cy.
+struct DialogBaseUnits {
+    int cx;
+    int cy;
+};
+QFont AfxDialogFont(const DLGTEMPLATE& dlgTemplate);
+DialogBaseUnits AfxDialogBaseUnits(const QFont& font);
+QRect AfxMapDialogRect(const DialogBaseUnits& units, int x, int y, int cx, int cy);
+
+class DialogWindow : public QWidget {
+    Q_OBJECT
+public:
+    DialogWindow(CDialog& dialog, const DLGTEMPLATE& dlgTemplate, QWidget* pOwner);
+
+    // The control with that identifier, or null; the items in template order.
+    QWidget* Item(int nID) const;
+    const std::vector<QPointer<QWidget>>& Items() const { return m_items; }
+
+    void CentreWindow();
+    void ShowFirstTime(bool bFocusFirstTabStop);
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+    void closeEvent(QCloseEvent* pEvent) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    void paintEvent(QPaintEvent* pEvent) override;
+
+private:
+    QWidget* CreateItem(const DLGITEMTEMPLATE& item, const DialogBaseUnits& units);
+    bool HandleKey(QKeyEvent* pEvent);
+    bool WantsKey(QKeyEvent* pEvent) const;
+    int FocusIndex() const;
+    void FocusItem(int nIndex, Qt::FocusReason reason);
+    void SendCommand(int nID);
+
+    CDialog& m_dialog;
+    const DLGTEMPLATE& m_template;
+    std::vector<QPointer<QWidget>> m_items; // in template order
+};

@@ -1,0 +1,54 @@
+#include "platform/help.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "platform/dialog.h"
+#include "platform/qtwindow.h"
+#include "platform/winapp.h"
+
+namespace {
+std::function<bool(const std::string&)> g_viewerHook;
+}
+
+void AfxSetHelpViewerHook(std::function<bool(const std::string&)> hook) {
+    g_viewerHook = std::move(hook);
+}
+
+std::string AfxGetHelpFilePath() {
+    const QFileInfo exe(QStringLiteral("/proc/self/exe"));
+    const QString strPath = exe.canonicalFilePath();
+    const QString strName = QFileInfo(strPath).fileName();
+    const qsizetype nDot = strName.lastIndexOf('.');
+    const QString strBase = nDot > 0 ? strPath.left(strPath.size() - (strName.size() - nDot)) : strPath;
+    return (strBase + QStringLiteral(".html")).toStdString();
+}
+
+BOOL WinHelpA(HWND, LPCSTR lpszHelp, UINT uCommand, UINT_PTR dwData) {
+    const QString strFile = QString::fromUtf8(lpszHelp ? lpszHelp : "");
+    if (!QFileInfo(strFile).isFile())
+        return FALSE;
+    QUrl url = QUrl::fromLocalFile(strFile);
+    if (uCommand == HELP_CONTEXT)
+        url.setFragment(QStringLiteral("0x%1").arg(qulonglong(dwData), 0, 16));
+    const std::string strUrl = url.toString(QUrl::FullyEncoded).toStdString();
+    if (g_viewerHook)
+        return g_viewerHook(strUrl) ? TRUE : FALSE;
+    return QDesktopServices::openUrl(url) ? TRUE : FALSE;
+}
+
+void CWinApp::OnHelp() {
+    // The topic is the active dialog's: the innermost one running.
+    CDialog* pDialog = AfxGetActiveDialog();
+    if (!pDialog)
+        return;
+    const DWORD dwContext = HID_BASE_RESOURCE + pDialog->GetTemplateID();
+    if (!WinHelpA(pDialog->m_hWnd, AfxGetHelpFilePath().c_str(), HELP_CONTEXT, dwContext)) {
+        QMessageBox box(QMessageBox::Warning, QString::fromUtf8(m_pszAppName ? m_pszAppName : ""),
+                        QStringLiteral("Failed to launch help."), QMessageBox::Ok,
+                        AfxIsWindow(pDialog->m_hWnd) ? AfxWidget(pDialog->m_hWnd) : nullptr);
+        box.exec();
+    }
+}

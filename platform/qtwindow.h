@@ -1,0 +1,26 @@
+// Inside the platform layer only: how handles, wrappers and Qt widgets meet.
+#pragma once
+
+#include <QIcon>
+#include <QWidget>
+
+#include "platform/wintypes.h"
+
+class CWnd;
+
+inline QWidget* AfxWidget(HWND hWnd) { return reinterpret_cast<QWidget*>(hWnd); }
+inline HWND AfxHandle(QWidget* pWidget) { return reinterpret_cast<HWND>(pWidget); }
+
+// Every window the platform creates is registered, so that a handle can be checked before use:
+// a message to a destroyed window is dropped, as the window system drops it.
+void AfxRegisterWindow(QWidget* pWidget);
+bool AfxIsWindow(HWND hWnd);
+
+// The built-in behaviour of a window, for messages its wrapper does not handle.
+LRESULT AfxBuiltinWindowProc(QWidget* pWidget, UINT nMessage, WPARAM wParam, LPARAM lParam);
+
+// Lets the wrapper go when its window is destroyed.
+void AfxDetachWindow(HWND hWnd);
+
+// The images of an icon handle; empty for a null handle.
+QIcon AfxIconOf(HICON hIcon);

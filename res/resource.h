@@ -1,0 +1,45 @@
+// Every identifier of the program's resources and controls, each value once.
+#pragma once
+
+// Dialog templates.
+#define IDD_ABOUTBOX 100
+#define IDD_PATCHDRIVER_DIALOG 102
+
+// String and icon resources, and the About command of the system menu.
+#define IDS_ABOUTBOX 101
+#define IDR_MAINFRAME 128
+#define IDM_ABOUTBOX 0x0010
+
+// Controls of the driver form. IDCANCEL (2) is the Close button's.
+#define IDC_DELETE_PATCH 3
+#define IDC_CHECK_VERSION 1000
+#define IDC_CURRENT_VERSION 1001
+#define IDC_SELECT_AND_DOWNLOAD 1002
+#define IDC_AUTOMATIC 1003
+#define IDC_RUN_PATCH 1004
+#define IDC_PRODUCT_NAME 1005
+#define IDC_DISPLAY_NAME 1006
+#define IDC_DIRECTORY_SERVER1 1007
+#define IDC_DIRECTORY_SERVER2 1008
+#define IDC_DIRECTORY_SERVER3 1009
+#define IDC_SELECT_IMAGE 1010
+#define IDC_DOWNLOAD_IMAGE 1011
+#define IDC_LBL_CURRENT_VERSION 1012
+#define IDC_LBL_PRODUCT_NAME 1013
+#define IDC_LBL_DISPLAY_NAME 1014
+#define IDC_LBL_DIRECTORY_SERVERS 1015
+#define IDC_LBL_SELECT_IMAGE 1016
+#define IDC_LBL_DOWNLOAD_IMAGE 1017
+#define IDC_ABORTABLE_CHECK 1018
+#define IDC_PATCH_FILE 1019
+#define IDC_PATCH_FOLDER 1020
+#define IDC_AUTO_DELETE 1021
+#define IDC_SELECT_HELP 1022
+#define IDC_DOWNLOAD_HELP 1023
+#define IDC_PROXY_IMAGE 1024
+#define IDC_BROWSE_SELECT_IMAGE 1025
+#define IDC_BROWSE_PROXY_IMAGE 1026
+#define IDC_BROWSE_DOWNLOAD_IMAGE 1027
+#define IDC_PROXY_HELP 1028
+
+#define IDC_STATIC (-1)
