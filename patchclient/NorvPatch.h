@@ -43,13 +43,13 @@ typedef struct HWND__* HWND;
 /* Result codes of NR_CheckForPatch and NR_DownloadPatch. Above 0 is success; any value not
  * listed here is unrecognised. */
 typedef int32_t NR_RESULT;
-#define NR_UP_TO_DATE ((NR_RESULT)0)        /* version up to date, no patch required */
-#define NR_PATCH_FOUND ((NR_RESULT)1)       /* a newer version exists */
-#define NR_PATCH_DOWNLOADED ((NR_RESULT)2)  /* the patch was downloaded and verified */
-#define NR_USER_ABORTED ((NR_RESULT)-2)     /* the user cancelled */
-#define NR_NO_CONNECTION ((NR_RESULT)-3)    /* no directory server could be reached */
-#define NR_NO_HOST_LIST ((NR_RESULT)-4)     /* patch found, host list not downloaded */
-#define NR_DOWNLOAD_FAILED ((NR_RESULT)-5)  /* patch found, patch not downloaded */
+#define NR_UP_TO_DATE ((NR_RESULT)0)       /* version up to date, no patch required */
+#define NR_PATCH_FOUND ((NR_RESULT)1)      /* a newer version exists */
+#define NR_PATCH_DOWNLOADED ((NR_RESULT)2) /* the patch was downloaded and verified */
+#define NR_USER_ABORTED ((NR_RESULT)-2)    /* the user cancelled */
+#define NR_NO_CONNECTION ((NR_RESULT)-3)   /* no directory server could be reached */
+#define NR_NO_HOST_LIST ((NR_RESULT)-4)    /* patch found, host list not downloaded */
+#define NR_DOWNLOAD_FAILED ((NR_RESULT)-5) /* patch found, patch not downloaded */
 
 /* A help callback: called when the user presses "Help" in one of the library's dialogs. It takes
  * no arguments; its result is the result of the message box it showed. */

@@ -21,7 +21,8 @@ NR_DownloadPatch_t* NR_DownloadPatch = nullptr;
 NR_GetPatchFile_t* NR_GetPatchFile = nullptr;
 
 namespace {
-#define NR_IMPORT(name) {#name, &name}
+#define NR_IMPORT(name)                                                                            \
+    { #name, &name }
 const AFX_IMPORT kImports[] = {
     NR_IMPORT(NR_SetParentWindow),
     NR_IMPORT(NR_SetProductName),

@@ -28,16 +28,13 @@ struct AFX_MSGMAP {
 };
 
 namespace afx_detail {
-template <class>
-struct MemberOf;
-template <class R, class C, class... A>
-struct MemberOf<R (C::*)(A...)> {
+template <class> struct MemberOf;
+template <class R, class C, class... A> struct MemberOf<R (C::*)(A...)> {
     using Class = C;
     using Result = R;
 };
 
-template <auto pmf>
-LRESULT Call(CCmdTarget* pTarget, WPARAM wParam, LPARAM lParam) {
+template <auto pmf> LRESULT Call(CCmdTarget* pTarget, WPARAM wParam, LPARAM lParam) {
     using T = typename MemberOf<decltype(pmf)>::Class;
     using R = typename MemberOf<decltype(pmf)>::Result;
     T* p = static_cast<T*>(pTarget);
@@ -60,14 +57,12 @@ LRESULT Call(CCmdTarget* pTarget, WPARAM wParam, LPARAM lParam) {
 } // namespace afx_detail
 
 // An entry for a window message, such as WM_PAINT.
-template <auto pmf>
-constexpr AFX_MSGMAP_ENTRY MessageEntry(UINT nMessage) {
+template <auto pmf> constexpr AFX_MSGMAP_ENTRY MessageEntry(UINT nMessage) {
     return {nMessage, 0, 0, &afx_detail::Call<pmf>};
 }
 
 // An entry for a command: a button's BN_CLICKED, or a command such as IDOK or ID_HELP.
-template <auto pmf>
-constexpr AFX_MSGMAP_ENTRY CommandEntry(UINT nID, UINT nCode = BN_CLICKED) {
+template <auto pmf> constexpr AFX_MSGMAP_ENTRY CommandEntry(UINT nID, UINT nCode = BN_CLICKED) {
     return {WM_COMMAND, nCode, nID, &afx_detail::Call<pmf>};
 }
 

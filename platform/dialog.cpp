@@ -20,11 +20,16 @@ struct QuitRequest {
 QuitRequest g_quit;
 std::vector<QEventLoop*> g_modalLoops; // innermost last
 std::vector<CDialog*> g_modalDialogs;  // likewise
+std::function<void(CDialog&)> g_shownHook;
 
 DialogWindow* DialogWindowOf(HWND hWnd) {
     return AfxIsWindow(hWnd) ? qobject_cast<DialogWindow*>(AfxWidget(hWnd)) : nullptr;
 }
 } // namespace
+
+void AfxSetDialogShownHook(std::function<void(CDialog&)> hook) {
+    g_shownHook = std::move(hook);
+}
 
 void PostQuitMessage(int nExitCode) {
     g_quit = {true, nExitCode};
@@ -38,10 +43,16 @@ void PostQuitMessage(int nExitCode) {
         Qt::QueuedConnection);
 }
 
-CDialog* AfxGetActiveDialog() { return g_modalDialogs.empty() ? nullptr : g_modalDialogs.back(); }
+CDialog* AfxGetActiveDialog() {
+    return g_modalDialogs.empty() ? nullptr : g_modalDialogs.back();
+}
 
-BOOL AfxIsQuitPosted() { return g_quit.bPosted; }
-int AfxGetQuitCode() { return g_quit.nExitCode; }
+BOOL AfxIsQuitPosted() {
+    return g_quit.bPosted;
+}
+int AfxGetQuitCode() {
+    return g_quit.nExitCode;
+}
 
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem) {
     DialogWindow* pWindow = DialogWindowOf(hDlg);
@@ -99,8 +110,11 @@ INT_PTR CDialog::DoModal() {
         // Shown once the loop has dealt with what is already queued, so a quit request posted
         // before the loop started ends it before the window appears.
         QTimer::singleShot(0, pWindow.get(), [&] {
-            if (m_bContinueModal && !AfxIsQuitPosted())
-                pWindow->ShowFirstTime(bFocusFirstTabStop);
+            if (!m_bContinueModal || AfxIsQuitPosted())
+                return;
+            pWindow->ShowFirstTime(bFocusFirstTabStop);
+            if (g_shownHook)
+                g_shownHook(*this);
         });
         if (m_bContinueModal)
             loop.exec(QEventLoop::DialogExec);
@@ -144,7 +158,9 @@ void CDialog::OnOK() {
     EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 void CDialog::DoDataExchange(CDataExchange*) {}
 

@@ -2,6 +2,8 @@
 // exchange that binds wrappers to its controls, and its message map.
 #pragma once
 
+#include <functional>
+
 #include "platform/wnd.h"
 
 class CDataExchange {
@@ -34,6 +36,8 @@ public:
     // starts ends it before the window is ever shown.
     virtual INT_PTR DoModal();
     void EndDialog(int nResult);
+    // TRUE while the modal loop is to go on: from DoModal's start until EndDialog.
+    BOOL ContinueModal() const { return m_bContinueModal; }
 
     virtual BOOL OnInitDialog();
     // Runs DoDataExchange; FALSE when a binding was refused.
@@ -69,3 +73,7 @@ void PostQuitMessage(int nExitCode);
 CDialog* AfxGetActiveDialog();
 BOOL AfxIsQuitPosted();
 int AfxGetQuitCode();
+
+// Test seam: called each time DoModal has just shown a dialog's window, from inside its modal
+// loop, so that a test can work the dialog as a user would.
+void AfxSetDialogShownHook(std::function<void(CDialog& dialog)> hook);

@@ -3,7 +3,9 @@
 #include <cstring>
 
 namespace {
-char LowerAscii(char ch) { return (ch >= 'A' && ch <= 'Z') ? char(ch - 'A' + 'a') : ch; }
+char LowerAscii(char ch) {
+    return (ch >= 'A' && ch <= 'Z') ? char(ch - 'A' + 'a') : ch;
+}
 bool IsClass(const DLGITEMTEMPLATE& item, LPCSTR pszClass) {
     return std::strcmp(item.pszClass, pszClass) == 0;
 }
@@ -28,7 +30,9 @@ DlgItemRole AfxItemRole(const DLGITEMTEMPLATE& item) {
     return DlgItemRole::Other;
 }
 
-bool AfxIsTabStop(const DLGITEMTEMPLATE& item) { return (item.style & WS_TABSTOP) != 0; }
+bool AfxIsTabStop(const DLGITEMTEMPLATE& item) {
+    return (item.style & WS_TABSTOP) != 0;
+}
 
 char AfxMnemonicOf(const DLGITEMTEMPLATE& item) {
     const DlgItemRole role = AfxItemRole(item);

@@ -68,8 +68,8 @@ QFont AfxDialogFont(const DLGTEMPLATE& dlgTemplate) {
 
 DialogBaseUnits AfxDialogBaseUnits(const QFont& font) {
     const QFontMetrics metrics(font);
-    const int nLettersWidth =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int nLettersWidth = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return {(nLettersWidth / 26 + 1) / 2, metrics.height()};
 }
 
@@ -143,10 +143,10 @@ QWidget* DialogWindow::CreateItem(const DLGITEMTEMPLATE& item, const DialogBaseU
         pLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         pLabel->setWordWrap(true);
         pWidget = pLabel;
-    } else if (std::strcmp(item.pszClass, "STATIC") == 0 &&
-               (item.style & SS_TYPEMASK) == SS_ICON) {
+    } else if (std::strcmp(item.pszClass, "STATIC") == 0 && (item.style & SS_TYPEMASK) == SS_ICON) {
         auto* pLabel = new QLabel(this);
-        const UINT nIcon = item.pszText && item.pszText[0] == '#' ? UINT(std::atoi(item.pszText + 1)) : 0;
+        const UINT nIcon =
+            item.pszText && item.pszText[0] == '#' ? UINT(std::atoi(item.pszText + 1)) : 0;
         const QIcon icon = AfxIconOf(LoadIconA(nullptr, MAKEINTRESOURCEA(nIcon)));
         pLabel->setPixmap(icon.pixmap(32, 32));
         pWidget = pLabel;
@@ -162,9 +162,8 @@ QWidget* DialogWindow::CreateItem(const DLGITEMTEMPLATE& item, const DialogBaseU
     if (std::strcmp(item.pszClass, "STATIC") == 0 && (item.style & SS_TYPEMASK) == SS_ICON)
         rect.setSize(QSize(32, 32)); // an icon control takes the size of its icon
     pWidget->setGeometry(rect);
-    pWidget->setFocusPolicy(role == DlgItemRole::Label || role == DlgItemRole::Other
-                                ? Qt::NoFocus
-                                : Qt::StrongFocus);
+    pWidget->setFocusPolicy(
+        role == DlgItemRole::Label || role == DlgItemRole::Other ? Qt::NoFocus : Qt::StrongFocus);
     pWidget->setProperty("afxControlId", item.id);
     pWidget->setObjectName(item.id == -1 ? QString() : QStringLiteral("item%1").arg(item.id));
     pWidget->setVisible(item.style & WS_VISIBLE);
@@ -174,7 +173,8 @@ QWidget* DialogWindow::CreateItem(const DLGITEMTEMPLATE& item, const DialogBaseU
 
     if (auto* pButton = qobject_cast<QAbstractButton*>(pWidget))
         if (item.id != -1)
-            connect(pButton, &QAbstractButton::clicked, this, [this, id = item.id] { SendCommand(id); });
+            connect(pButton, &QAbstractButton::clicked, this,
+                    [this, id = item.id] { SendCommand(id); });
     return pWidget;
 }
 
@@ -219,8 +219,7 @@ void DialogWindow::FocusItem(int nIndex, Qt::FocusReason reason) {
 }
 
 void DialogWindow::SendCommand(int nID) {
-    m_dialog.SendMessage(WM_COMMAND, MAKEWPARAM(WORD(nID), WORD(BN_CLICKED)),
-                         LPARAM(Item(nID)));
+    m_dialog.SendMessage(WM_COMMAND, MAKEWPARAM(WORD(nID), WORD(BN_CLICKED)), LPARAM(Item(nID)));
 }
 
 bool DialogWindow::WantsKey(QKeyEvent* pEvent) const {
@@ -285,8 +284,8 @@ bool DialogWindow::HandleKey(QKeyEvent* pEvent) {
     case Qt::Key_F1: {
         // Help goes to the main window, from where the application's map takes it.
         CWinApp* pApp = AfxGetApp();
-        CWnd* pTarget = pApp && pApp->m_pMainWnd && pApp->m_pMainWnd->m_hWnd ? pApp->m_pMainWnd
-                                                                           : &m_dialog;
+        CWnd* pTarget =
+            pApp && pApp->m_pMainWnd && pApp->m_pMainWnd->m_hWnd ? pApp->m_pMainWnd : &m_dialog;
         pTarget->SendMessage(WM_COMMAND, ID_HELP, 0);
         return true;
     }
@@ -332,4 +331,6 @@ void DialogWindow::closeEvent(QCloseEvent* pEvent) {
     m_dialog.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-void DialogWindow::paintEvent(QPaintEvent* pEvent) { QWidget::paintEvent(pEvent); }
+void DialogWindow::paintEvent(QPaintEvent* pEvent) {
+    QWidget::paintEvent(pEvent);
+}

@@ -22,7 +22,8 @@ std::string AfxGetHelpFilePath() {
     const QString strPath = exe.canonicalFilePath();
     const QString strName = QFileInfo(strPath).fileName();
     const qsizetype nDot = strName.lastIndexOf('.');
-    const QString strBase = nDot > 0 ? strPath.left(strPath.size() - (strName.size() - nDot)) : strPath;
+    const QString strBase =
+        nDot > 0 ? strPath.left(strPath.size() - (strName.size() - nDot)) : strPath;
     return (strBase + QStringLiteral(".html")).toStdString();
 }
 

@@ -28,4 +28,6 @@ HICON LoadIconA(HINSTANCE, LPCSTR lpIconName) {
     return pIcon;
 }
 
-QIcon AfxIconOf(HICON hIcon) { return hIcon ? hIcon->icon : QIcon(); }
+QIcon AfxIconOf(HICON hIcon) {
+    return hIcon ? hIcon->icon : QIcon();
+}

@@ -35,8 +35,8 @@ BOOL AfxLoadImports(std::string& strError) {
         if (!hModule) {
             strError = std::string("The patch library ") + pModule->pszFile +
                        " could not be loaded.\n\nLooked for it in " + strFolder +
-                       " (the program's folder) and in the system's library path.\n\n" +
-                       strWhy + "\n" + dlerror();
+                       " (the program's folder) and in the system's library path.\n\n" + strWhy +
+                       "\n" + dlerror();
             return FALSE;
         }
         for (const AFX_IMPORT& import : pModule->imports) {

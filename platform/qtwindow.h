@@ -8,8 +8,12 @@
 
 class CWnd;
 
-inline QWidget* AfxWidget(HWND hWnd) { return reinterpret_cast<QWidget*>(hWnd); }
-inline HWND AfxHandle(QWidget* pWidget) { return reinterpret_cast<HWND>(pWidget); }
+inline QWidget* AfxWidget(HWND hWnd) {
+    return reinterpret_cast<QWidget*>(hWnd);
+}
+inline HWND AfxHandle(QWidget* pWidget) {
+    return reinterpret_cast<HWND>(pWidget);
+}
 
 // Every window the platform creates is registered, so that a handle can be checked before use:
 // a message to a destroyed window is dropped, as the window system drops it.

@@ -18,18 +18,26 @@ std::string g_strAppName;
 
 void CCommandLineInfo::ParseParam(LPCSTR, BOOL, BOOL) {}
 
-CWinApp::CWinApp(LPCSTR lpszAppName) : m_pszAppName(lpszAppName) { g_pApp = this; }
+CWinApp::CWinApp(LPCSTR lpszAppName) : m_pszAppName(lpszAppName) {
+    g_pApp = this;
+}
 
 CWinApp::~CWinApp() {
     if (g_pApp == this)
         g_pApp = nullptr;
 }
 
-CWinApp* AfxGetApp() { return g_pApp; }
+CWinApp* AfxGetApp() {
+    return g_pApp;
+}
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
 
-int CWinApp::ExitInstance() { return AfxIsQuitPosted() ? AfxGetQuitCode() : 0; }
+int CWinApp::ExitInstance() {
+    return AfxIsQuitPosted() ? AfxGetQuitCode() : 0;
+}
 
 void AfxSetCommandLine(int argc, const char* const* argv) {
     g_args.assign(argv, argv + argc);

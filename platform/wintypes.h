@@ -35,12 +35,22 @@ struct RECT {
 
 constexpr std::size_t MAX_PATH = 260;
 
-inline WORD LOWORD(UINT_PTR v) { return WORD(v & 0xFFFF); }
-inline WORD HIWORD(UINT_PTR v) { return WORD((v >> 16) & 0xFFFF); }
-inline WPARAM MAKEWPARAM(WORD lo, WORD hi) { return WPARAM(lo) | (WPARAM(hi) << 16); }
+inline WORD LOWORD(UINT_PTR v) {
+    return WORD(v & 0xFFFF);
+}
+inline WORD HIWORD(UINT_PTR v) {
+    return WORD((v >> 16) & 0xFFFF);
+}
+inline WPARAM MAKEWPARAM(WORD lo, WORD hi) {
+    return WPARAM(lo) | (WPARAM(hi) << 16);
+}
 // Resource identifiers travel as pseudo-strings, as on Windows.
-inline LPCSTR MAKEINTRESOURCEA(UINT id) { return reinterpret_cast<LPCSTR>(UINT_PTR(WORD(id))); }
-inline bool IS_INTRESOURCE(LPCSTR p) { return (reinterpret_cast<UINT_PTR>(p) >> 16) == 0; }
+inline LPCSTR MAKEINTRESOURCEA(UINT id) {
+    return reinterpret_cast<LPCSTR>(UINT_PTR(WORD(id)));
+}
+inline bool IS_INTRESOURCE(LPCSTR p) {
+    return (reinterpret_cast<UINT_PTR>(p) >> 16) == 0;
+}
 
 // Dialog and message box results.
 constexpr int IDOK = 1;

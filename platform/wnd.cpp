@@ -39,7 +39,9 @@ void AfxRegisterWindow(QWidget* pWidget) {
     });
 }
 
-bool AfxIsWindow(HWND hWnd) { return hWnd && LiveWindows().contains(AfxWidget(hWnd)); }
+bool AfxIsWindow(HWND hWnd) {
+    return hWnd && LiveWindows().contains(AfxWidget(hWnd));
+}
 
 void AfxDetachWindow(HWND hWnd) {
     if (CWnd* pWnd = Wrappers().take(AfxWidget(hWnd)))
@@ -117,7 +119,9 @@ void CWnd::GetWindowText(CString& rString) const {
     rString = CString(std::move(text));
 }
 
-void CWnd::SetWindowText(LPCSTR lpszString) { SetWindowTextA(m_hWnd, lpszString); }
+void CWnd::SetWindowText(LPCSTR lpszString) {
+    SetWindowTextA(m_hWnd, lpszString);
+}
 
 LRESULT CWnd::SendMessage(UINT nMessage, WPARAM wParam, LPARAM lParam) {
     return SendMessageA(m_hWnd, nMessage, wParam, lParam);
@@ -131,7 +135,9 @@ BOOL CWnd::SubclassWindow(HWND hWnd) {
     return TRUE;
 }
 
-CWnd* CWnd::FromHandlePermanent(HWND hWnd) { return Wrappers().value(AfxWidget(hWnd), nullptr); }
+CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
+    return Wrappers().value(AfxWidget(hWnd), nullptr);
+}
 
 LRESULT CWnd::WindowProc(UINT nMessage, WPARAM wParam, LPARAM lParam) {
     const CurrentMessage saved = m_current;

@@ -18,6 +18,5 @@ constexpr DLGITEMTEMPLATE kItems[] = {
 
 // WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT
 const DLGTEMPLATE g_aboutDialog = {
-    IDD_ABOUTBOX, "About NorvPatchDriver", 0x80C800C0, 0, 0, 0, 235, 55, "MS Sans Serif", 8,
-    kItems,
+    IDD_ABOUTBOX, "About NorvPatchDriver", 0x80C800C0, 0, 0, 0, 235, 55, "MS Sans Serif", 8, kItems,
 };

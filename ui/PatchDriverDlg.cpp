@@ -47,4 +47,6 @@ BOOL CPatchDriverDlg::OnInitDialog() {
     return TRUE;
 }
 
-void CPatchDriverDlg::OnCancel() { CDialog::OnCancel(); }
+void CPatchDriverDlg::OnCancel() {
+    CDialog::OnCancel();
+}
