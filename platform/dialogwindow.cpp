@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
@@ -237,6 +238,10 @@ bool DialogWindow::WantsKey(QKeyEvent* pEvent) const {
         return mods == Qt::NoModifier;
     case Qt::Key_F4:
         return mods == Qt::AltModifier;
+    case Qt::Key_F10:
+        return mods == Qt::ShiftModifier;
+    case Qt::Key_Space:
+        return mods == Qt::AltModifier;
     default:
         break;
     }
@@ -280,6 +285,10 @@ bool DialogWindow::HandleKey(QKeyEvent* pEvent) {
         return true;
     case Qt::Key_F4:
         m_dialog.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+        return true;
+    case Qt::Key_F10:
+    case Qt::Key_Space:
+        OpenSystemMenu(mapToGlobal(QPoint(0, 0)));
         return true;
     case Qt::Key_F1: {
         // Help goes to the main window, from where the application's map takes it.

@@ -2,6 +2,8 @@
 // dialog manager's keyboard handling on it.
 #pragma once
 
+#include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QWidget>
 #include <vector>
@@ -29,6 +31,12 @@ public:
     QWidget* Item(int nID) const;
     const std::vector<QPointer<QWidget>>& Items() const { return m_items; }
 
+    // The system menu: "Close" and whatever was appended; null without WS_SYSMENU.
+    QMenu* SystemMenu();
+    void OpenSystemMenu(const QPoint& globalPos);
+    // The painter of the paint now running, or null outside painting.
+    QPainter* ActivePainter() const { return m_pActivePainter; }
+
     void CentreWindow();
     void ShowFirstTime(bool bFocusFirstTabStop);
 
@@ -37,6 +45,7 @@ protected:
     void closeEvent(QCloseEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
     void paintEvent(QPaintEvent* pEvent) override;
+    void contextMenuEvent(QContextMenuEvent* pEvent) override;
 
 private:
     QWidget* CreateItem(const DLGITEMTEMPLATE& item, const DialogBaseUnits& units);
@@ -49,4 +58,6 @@ private:
     CDialog& m_dialog;
     const DLGTEMPLATE& m_template;
     std::vector<QPointer<QWidget>> m_items; // in template order
+    QMenu* m_pSystemMenu = nullptr;
+    QPainter* m_pActivePainter = nullptr;
 };

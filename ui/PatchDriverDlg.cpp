@@ -1,14 +1,37 @@
 #include "ui/PatchDriverDlg.h"
 
+#include <cstdio>
+
+#include "app/PatchDriverApp.h"
+#include "platform/filedialog.h"
+#include "platform/gdi.h"
+#include "platform/icon.h"
+#include "platform/menu.h"
+#include "platform/module.h"
 #include "res/resource.h"
+#include "settings/SettingsPath.h"
+#include "ui/AboutDlg.h"
+#include "ui/IconPosition.h"
 
 const AFX_MSGMAP_ENTRY CPatchDriverDlg::messageEntries[] = {
-    CommandEntry<&CPatchDriverDlg::OnCancel>(IDCANCEL),
+    MessageEntry<&CPatchDriverDlg::OnSysCommand>(WM_SYSCOMMAND),
+    MessageEntry<&CPatchDriverDlg::OnPaint>(WM_PAINT),
+    MessageEntry<&CPatchDriverDlg::OnQueryDragIcon>(WM_QUERYDRAGICON),
+    CommandEntry<&CPatchDriverDlg::OnCheckVersion>(IDC_CHECK_VERSION),
+    CommandEntry<&CPatchDriverDlg::OnSelectAndDownload>(IDC_SELECT_AND_DOWNLOAD),
+    CommandEntry<&CPatchDriverDlg::RunPatch>(IDC_RUN_PATCH),
+    CommandEntry<&CPatchDriverDlg::OnAutomatic>(IDC_AUTOMATIC),
+    CommandEntry<&CPatchDriverDlg::DeletePatch>(IDC_DELETE_PATCH),
+    CommandEntry<&CPatchDriverDlg::OnBrowseSelectImage>(IDC_BROWSE_SELECT_IMAGE),
+    CommandEntry<&CPatchDriverDlg::OnBrowseProxyImage>(IDC_BROWSE_PROXY_IMAGE),
+    CommandEntry<&CPatchDriverDlg::OnBrowseDownloadImage>(IDC_BROWSE_DOWNLOAD_IMAGE),
 };
 const AFX_MSGMAP CPatchDriverDlg::messageMap = {&CDialog::messageMap, messageEntries};
 
-CPatchDriverDlg::CPatchDriverDlg(CWnd* pParent)
-    : CDialog(IDD_PATCHDRIVER_DIALOG, pParent), m_szIniFile{}, m_hIcon(nullptr) {}
+CPatchDriverDlg::CPatchDriverDlg(CWnd* pParent) : CDialog(IDD_PATCHDRIVER_DIALOG, pParent) {
+    m_hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(IDR_MAINFRAME));
+    m_szIniFile = CString(SettingsPathFor(ExecutablePath()));
+}
 
 CPatchDriverDlg::~CPatchDriverDlg() = default;
 

@@ -36,12 +36,15 @@ protected:
     void OnBrowseSelectImage();
     void OnBrowseProxyImage();
     void OnBrowseDownloadImage();
+    // The one procedure behind the three browse buttons.
+    void BrowseImage(CEdit& edtField);
 
     const AFX_MSGMAP* GetMessageMap() const override { return &messageMap; }
     static const AFX_MSGMAP messageMap;
 
 public:
-    char m_szIniFile[MAX_PATH];
+    // The settings file's path: fixed at construction, of any length.
+    CString m_szIniFile;
 
     CButton m_chkProxyHelp;         // 1028
     CEdit m_edtProxyImage;          // 1024

@@ -1,0 +1,19 @@
+#include "patchclient/HelpCallbacks.h"
+
+#include "platform/messagebox.h"
+
+namespace {
+constexpr LPCSTR kCaption = "Demo Alert";
+
+std::int32_t ShowHelp(LPCSTR pszText) { return MessageBoxA(nullptr, pszText, kCaption, MB_OK); }
+} // namespace
+
+std::int32_t SelectHelpCallback() {
+    return ShowHelp("User requested help on the Select Host Dialog");
+}
+
+std::int32_t ProxyHelpCallback() {
+    return ShowHelp("User requested help on the Proxy Configuration Dialog");
+}
+
+std::int32_t DownloadHelpCallback() { return ShowHelp("User requested help on the Download Dialog"); }

@@ -1,0 +1,44 @@
+#include "platform/gdi.h"
+
+#include <QPainter>
+
+#include "platform/dialogwindow.h"
+#include "platform/qtwindow.h"
+
+namespace {
+constexpr int kLargeIcon = 32;
+}
+
+BOOL IsIconic(HWND hWnd) { return AfxIsWindow(hWnd) && AfxWidget(hWnd)->isMinimized(); }
+
+int GetSystemMetrics(int nIndex) {
+    return (nIndex == SM_CXICON || nIndex == SM_CYICON) ? kLargeIcon : 0;
+}
+
+BOOL GetClientRect(HWND hWnd, RECT* lpRect) {
+    if (!AfxIsWindow(hWnd) || !lpRect)
+        return FALSE;
+    const QRect rect = AfxWidget(hWnd)->rect();
+    *lpRect = {0, 0, rect.width(), rect.height()};
+    return TRUE;
+}
+
+HDC BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint) {
+    auto* pWindow = AfxIsWindow(hWnd) ? qobject_cast<DialogWindow*>(AfxWidget(hWnd)) : nullptr;
+    QPainter* pPainter = pWindow ? pWindow->ActivePainter() : nullptr;
+    if (lpPaint) {
+        lpPaint->hdc = reinterpret_cast<HDC>(pPainter);
+        GetClientRect(hWnd, &lpPaint->rcPaint);
+    }
+    return reinterpret_cast<HDC>(pPainter);
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT*) { return TRUE; }
+
+BOOL DrawIcon(HDC hDC, int x, int y, HICON hIcon) {
+    auto* pPainter = reinterpret_cast<QPainter*>(hDC);
+    if (!pPainter || !hIcon)
+        return FALSE;
+    pPainter->drawPixmap(x, y, AfxIconOf(hIcon).pixmap(kLargeIcon, kLargeIcon));
+    return TRUE;
+}

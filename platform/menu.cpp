@@ -1,0 +1,32 @@
+#include "platform/menu.h"
+
+#include <QMenu>
+#include <cstdio>
+
+#include "platform/dialogwindow.h"
+#include "platform/qtwindow.h"
+#include "platform/resources.h"
+
+HMENU GetSystemMenu(HWND hWnd, BOOL) {
+    auto* pWindow = AfxIsWindow(hWnd) ? qobject_cast<DialogWindow*>(AfxWidget(hWnd)) : nullptr;
+    return pWindow ? reinterpret_cast<HMENU>(pWindow->SystemMenu()) : nullptr;
+}
+
+BOOL AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem) {
+    auto* pMenu = reinterpret_cast<QMenu*>(hMenu);
+    if (!pMenu)
+        return FALSE;
+    if (uFlags & MF_SEPARATOR)
+        pMenu->addSeparator();
+    else
+        pMenu->addAction(QString::fromUtf8(lpNewItem ? lpNewItem : ""))->setData(uint(uIDNewItem));
+    return TRUE;
+}
+
+int LoadStringA(HINSTANCE, UINT uID, LPSTR lpBuffer, int nBufferMax) {
+    if (!lpBuffer || nBufferMax <= 0)
+        return 0;
+    LPCSTR pszText = AfxFindString(uID);
+    const int nCopied = std::snprintf(lpBuffer, size_t(nBufferMax), "%s", pszText ? pszText : "");
+    return std::min(nCopied, nBufferMax - 1);
+}
