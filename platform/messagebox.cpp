@@ -1,0 +1,77 @@
+#include "platform/messagebox.h"
+
+#include "platform/seams.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <utility>
+
+namespace {
+
+constexpr UINT MB_ICONMASK = 0x000000F0;
+
+std::function<void(const MessageBoxRecord&)>& message_box_hook() {
+    static std::function<void(const MessageBoxRecord&)> hook;
+    return hook;
+}
+
+} // namespace
+
+void AfxSetMessageBoxHook(std::function<void(const MessageBoxRecord&)> hook) {
+    message_box_hook() = std::move(hook);
+}
+
+int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return 0;
+    const MessageBoxRecord record{hWnd, lpText ? lpText : "", lpCaption ? lpCaption : "Error",
+                                  uType};
+
+    QWidget* owner = hWnd ? reinterpret_cast<QWidget*>(hWnd)->window() : nullptr;
+    // Qt does not always hand activation and focus back when a nested modal window closes
+    // (the owner can be left inactive with no focus widget), so they are noted here and given
+    // back below.
+    QPointer<QWidget> back = owner ? owner : QApplication::activeWindow();
+    QPointer<QWidget> focus;
+    if (back) {
+        QWidget* current = QApplication::focusWidget();
+        focus = current && current->window() == back ? current : back->focusWidget();
+    }
+
+    // On the heap and watched: the owner may be destroyed while the box runs, and the box with it.
+    QPointer<QMessageBox> box = new QMessageBox(owner);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setWindowTitle(QString::fromStdString(record.caption));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QString::fromStdString(record.text));
+    box->setIcon((uType & MB_ICONMASK) == MB_ICONERROR ? QMessageBox::Critical
+                                                       : QMessageBox::NoIcon);
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setEscapeButton(QMessageBox::Ok);
+
+    // Runs once the modal loop has started, the box shown. Without a window manager nothing
+    // activates a new window, so the box asks for it itself.
+    QTimer::singleShot(0, box, [box, hook = message_box_hook(), &record] {
+        box->activateWindow();
+        if (!hook)
+            return;
+        hook(record);
+        if (box && box->isVisible())
+            box->button(QMessageBox::Ok)->click();
+    });
+    box->exec();
+    delete box;
+
+    if (back) {
+        back->activateWindow();
+        if (focus)
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    return IDOK;
+}
