@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -28,6 +29,10 @@ struct DeleteRow {
     BOOL result;
     std::set<std::string> left;
 };
+
+void PrintTo(const DeleteRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 void patch_file(const Scratch& s) {
     s.write("patch.exe", "patch");

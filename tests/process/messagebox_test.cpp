@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -48,6 +49,10 @@ struct LookRow {
     const char* shown_caption;
     QMessageBox::Icon icon;
 };
+
+void PrintTo(const LookRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 const LookRow kLooks[] = {
     {"PlainOk", "Patch Found", "Version Check", MB_OK, "Patch Found", "Version Check",
@@ -111,6 +116,10 @@ struct DismissRow {
     void (*dismiss)(QMessageBox*);
 };
 
+void PrintTo(const DismissRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 const DismissRow kDismissals[] = {
     {"Return", [](QMessageBox* box) { QTest::keyClick(box->windowHandle(), Qt::Key_Return); }},
     {"KeypadEnter",
@@ -170,6 +179,10 @@ struct OwnerRow {
     bool owned;
 };
 
+void PrintTo(const OwnerRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 const OwnerRow kOwners[] = {{"WithOwner", true}, {"WithoutOwner", false}};
 
 class MessageBoxModal : public testing::TestWithParam<OwnerRow> {
@@ -217,6 +230,10 @@ struct FocusRow {
     const char* name;
     QWidget* (*owner)(QDialog* dialog, QLineEdit* first);
 };
+
+void PrintTo(const FocusRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 const FocusRow kFocusOwners[] = {
     {"OwnerIsTheDialog", [](QDialog* dialog, QLineEdit*) -> QWidget* { return dialog; }},

@@ -9,14 +9,17 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -108,126 +111,71 @@ bool no_children() {
     return waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
 }
 
-std::string quoted(const std::string& s) {
-    return '"' + s + '"';
-}
-
-// Where the table's programs lie.
+// Where the table's programs lie; rows name them as {dir}, {helper}, {spaced} and {odd}.
 struct Layout {
     std::string dir;    // holds no blanks
     std::string helper; // as the build left it
     std::string spaced; // a copy at a path with blanks
     std::string odd;    // a copy whose name is full of shell syntax
-};
 
-using Argv = std::vector<std::string>;
+    std::string expand(std::string text) const {
+        for (const auto& [key, value] :
+             {std::pair{"{dir}", dir}, {"{helper}", helper}, {"{spaced}", spaced}, {"{odd}", odd}})
+            for (auto at = text.find(key); at != std::string::npos;
+                 at = text.find(key, at + value.size()))
+                text.replace(at, std::strlen(key), value);
+        return text;
+    }
+};
 
 struct ExecRow {
     const char* name;
-    std::optional<std::string> (*command)(const Layout&);
-    UINT result;                 // kStarted, or the failure expected
-    Argv (*argv)(const Layout&); // what a started program must receive, argv[0] first
+    const char* command;           // null is passed as null
+    UINT result;                   // kStarted, or the failure expected
+    std::vector<std::string> argv; // what a started program receives, argv[0] first
 };
 
-Argv nothing(const Layout&) {
-    return {};
+void PrintTo(const ExecRow& row, std::ostream* os) {
+    *os << row.name;
 }
 
 const ExecRow kRows[] = {
-    {"WholeTextNamesFileWithBlanks",
-     [](const Layout& l) -> std::optional<std::string> { return l.spaced; }, kStarted,
-     [](const Layout& l) { return Argv{l.spaced}; }},
+    {"WholeTextNamesFileWithBlanks", "{spaced}", kStarted, {"{spaced}"}},
     {"QuotedProgramWithArguments",
-     [](const Layout& l) -> std::optional<std::string> {
-         return quoted(l.spaced) + R"( one "two words" "say \"hi\"")";
-     },
+     R"("{spaced}" one "two words" "say \"hi\"")",
      kStarted,
-     [](const Layout& l) {
-         return Argv{l.spaced, "one", "two words", R"(say "hi")"};
-     }},
+     {"{spaced}", "one", "two words", R"(say "hi")"}},
     {"BlanksAndTabsSeparate",
-     [](const Layout& l) -> std::optional<std::string> {
-         return quoted(l.helper) + "  one\t two   three \t";
-     },
+     "\"{helper}\"  one\t two   three \t",
      kStarted,
-     [](const Layout& l) {
-         return Argv{l.helper, "one", "two", "three"};
-     }},
+     {"{helper}", "one", "two", "three"}},
     // Backslashes are plain unless they precede a quote; then each pair gives one backslash and
     // an odd one makes the quote a character. "" inside quotes is a quote.
     {"BackslashesAndQuotes",
-     [](const Layout& l) -> std::optional<std::string> {
-         return quoted(l.helper) + R"( a\\b a\\"b c" a\"b a\\\"b "x""y" "" last\)";
-     },
+     R"("{helper}" a\\b a\\"b c" a\"b a\\\"b "x""y" "" last\)",
      kStarted,
-     [](const Layout& l) {
-         return Argv{l.helper,  R"(a\\b)", R"(a\b c)", R"(a"b)",
-                     R"(a\"b)", R"(x"y)",  "",         R"(last\)"};
-     }},
+     {"{helper}", R"(a\\b)", R"(a\b c)", R"(a"b)", R"(a\"b)", R"(x"y)", "", R"(last\)"}},
     {"ShellSyntaxInArguments",
-     [](const Layout& l) -> std::optional<std::string> {
-         return quoted(l.helper) + " ;touch " + l.dir + "/x $(touch " + l.dir + "/y) `touch " +
-                l.dir + "/z` | * ~ $HOME > " + l.dir + "/out && touch " + l.dir + "/pwned";
-     },
+     R"("{helper}" ;touch {dir}/x $(touch {dir}/y) `touch {dir}/z` | * ~ $HOME > {dir}/out && touch {dir}/pwned)",
      kStarted,
-     [](const Layout& l) {
-         return Argv{l.helper,
-                     ";touch",
-                     l.dir + "/x",
-                     "$(touch",
-                     l.dir + "/y)",
-                     "`touch",
-                     l.dir + "/z`",
-                     "|",
-                     "*",
-                     "~",
-                     "$HOME",
-                     ">",
-                     l.dir + "/out",
-                     "&&",
-                     "touch",
-                     l.dir + "/pwned"};
-     }},
-    {"ShellSyntaxInFileName", [](const Layout& l) -> std::optional<std::string> { return l.odd; },
-     kStarted, [](const Layout& l) { return Argv{l.odd}; }},
-    {"ProgramLookedUpOnPath",
-     [](const Layout&) -> std::optional<std::string> { return "process_helper one"; }, kStarted,
-     [](const Layout&) {
-         return Argv{"process_helper", "one"};
-     }},
-    // "<dir>/with spaces/helper copy" exists, but unquoted the program is "<dir>/with".
-    {"UnquotedBlanksAreNotGuessed",
-     [](const Layout& l) -> std::optional<std::string> { return l.spaced + " extra"; },
-     ERROR_FILE_NOT_FOUND, nothing},
-    {"Null", [](const Layout&) -> std::optional<std::string> { return std::nullopt; },
-     ERROR_FILE_NOT_FOUND, nothing},
-    {"Empty", [](const Layout&) -> std::optional<std::string> { return ""; }, ERROR_FILE_NOT_FOUND,
-     nothing},
-    {"OnlyBlanks", [](const Layout&) -> std::optional<std::string> { return " \t "; },
-     ERROR_FILE_NOT_FOUND, nothing},
-    {"EmptyQuotedProgram", [](const Layout&) -> std::optional<std::string> { return R"("" one)"; },
-     ERROR_FILE_NOT_FOUND, nothing},
-    {"MissingProgram",
-     [](const Layout& l) -> std::optional<std::string> { return l.dir + "/missing"; },
-     ERROR_FILE_NOT_FOUND, nothing},
-    {"MissingOnPath",
-     [](const Layout&) -> std::optional<std::string> { return "pd-no-such-program one"; },
-     ERROR_FILE_NOT_FOUND, nothing},
-    {"MissingFolder",
-     [](const Layout& l) -> std::optional<std::string> { return l.dir + "/nowhere/program"; },
-     ERROR_PATH_NOT_FOUND, nothing},
-    {"FileUsedAsFolder",
-     [](const Layout& l) -> std::optional<std::string> { return l.dir + "/notes.txt/program"; },
-     ERROR_PATH_NOT_FOUND, nothing},
-    {"NotExecutable",
-     [](const Layout& l) -> std::optional<std::string> { return l.dir + "/notes.txt"; },
-     ERROR_ACCESS_DENIED, nothing},
-    {"Folder", [](const Layout& l) -> std::optional<std::string> { return l.dir; },
-     ERROR_ACCESS_DENIED, nothing},
+     {"{helper}", ";touch", "{dir}/x", "$(touch", "{dir}/y)", "`touch", "{dir}/z`", "|", "*", "~",
+      "$HOME", ">", "{dir}/out", "&&", "touch", "{dir}/pwned"}},
+    {"ShellSyntaxInFileName", "{odd}", kStarted, {"{odd}"}},
+    {"ProgramLookedUpOnPath", "process_helper one", kStarted, {"process_helper", "one"}},
+    // "{dir}/with spaces/helper copy" exists, but unquoted the program is "{dir}/with".
+    {"UnquotedBlanksAreNotGuessed", "{spaced} extra", ERROR_FILE_NOT_FOUND, {}},
+    {"Null", nullptr, ERROR_FILE_NOT_FOUND, {}},
+    {"Empty", "", ERROR_FILE_NOT_FOUND, {}},
+    {"OnlyBlanks", " \t ", ERROR_FILE_NOT_FOUND, {}},
+    {"EmptyQuotedProgram", R"("" one)", ERROR_FILE_NOT_FOUND, {}},
+    {"MissingProgram", "{dir}/missing", ERROR_FILE_NOT_FOUND, {}},
+    {"MissingOnPath", "pd-no-such-program one", ERROR_FILE_NOT_FOUND, {}},
+    {"MissingFolder", "{dir}/nowhere/program", ERROR_PATH_NOT_FOUND, {}},
+    {"FileUsedAsFolder", "{dir}/notes.txt/program", ERROR_PATH_NOT_FOUND, {}},
+    {"NotExecutable", "{dir}/notes.txt", ERROR_ACCESS_DENIED, {}},
+    {"Folder", "{dir}", ERROR_ACCESS_DENIED, {}},
     // A shell would run it; the system itself cannot.
-    {"ScriptWithoutInterpreterLine",
-     [](const Layout& l) -> std::optional<std::string> { return l.dir + "/script"; },
-     ERROR_BAD_FORMAT, nothing},
+    {"ScriptWithoutInterpreterLine", "{dir}/script", ERROR_BAD_FORMAT, {}},
 };
 
 class WinExecTest : public testing::TestWithParam<ExecRow> {
@@ -277,14 +225,17 @@ TEST_P(WinExecTest, StartsExactlyWhatTheTextNames) {
     const std::string marker = scratch_->path(std::string("marker-") + row.name);
     setenv("PROCESS_HELPER_MARKER", marker.c_str(), 1);
 
-    const auto command = row.command(layout_);
-    const UINT result = WinExec(command ? command->c_str() : nullptr, SW_SHOWNORMAL);
+    const std::string command = layout_.expand(row.command ? row.command : "");
+    const UINT result = WinExec(row.command ? command.c_str() : nullptr, SW_SHOWNORMAL);
 
     if (row.result == kStarted) {
         EXPECT_GT(result, 31u);
         const auto report = wait_for_report(marker);
         ASSERT_TRUE(report) << "the program did not run";
-        EXPECT_EQ(report->argv, row.argv(layout_));
+        std::vector<std::string> expected;
+        for (const auto& word : row.argv)
+            expected.push_back(layout_.expand(word));
+        EXPECT_EQ(report->argv, expected);
         EXPECT_TRUE(collected(report->pid)) << "the ended program was left as a zombie";
     } else {
         EXPECT_EQ(result, row.result);
