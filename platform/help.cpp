@@ -2,10 +2,10 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QUrl>
 
 #include "platform/dialog.h"
+#include "platform/messagebox.h"
 #include "platform/qtwindow.h"
 #include "platform/winapp.h"
 
@@ -47,9 +47,6 @@ void CWinApp::OnHelp() {
         return;
     const DWORD dwContext = HID_BASE_RESOURCE + pDialog->GetTemplateID();
     if (!WinHelpA(pDialog->m_hWnd, AfxGetHelpFilePath().c_str(), HELP_CONTEXT, dwContext)) {
-        QMessageBox box(QMessageBox::Warning, QString::fromUtf8(m_pszAppName ? m_pszAppName : ""),
-                        QStringLiteral("Failed to launch help."), QMessageBox::Ok,
-                        AfxIsWindow(pDialog->m_hWnd) ? AfxWidget(pDialog->m_hWnd) : nullptr);
-        box.exec();
+        MessageBoxA(pDialog->m_hWnd, "Failed to launch help.", m_pszAppName, MB_OK);
     }
 }

@@ -2,13 +2,13 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/dialog.h"
 #include "platform/loader.h"
+#include "platform/messagebox.h"
 
 namespace {
 CWinApp* g_pApp = nullptr;
@@ -70,9 +70,7 @@ int AfxWinMain() {
         // On the offscreen platform nobody could see or dismiss the box: standard error is all.
         if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
             return 1;
-        QMessageBox box(QMessageBox::Critical, QString::fromUtf8(pApp->m_pszAppName),
-                        QString::fromStdString(strError), QMessageBox::Ok);
-        box.exec();
+        MessageBoxA(nullptr, strError.c_str(), pApp->m_pszAppName, MB_OK | MB_ICONERROR);
         return 1;
     }
 
