@@ -95,10 +95,10 @@ constexpr long kStep = 997;
 
 // The generation g of the file's last key, every key holding g or g + 1 with the keys before
 // some point at g + 1 (a save killed part way); -1 when the file is not as written.
-long Generation(const std::string& bytes) {
+long Generation(const std::string& bytes, const std::string& foreignBytes) {
     const std::vector<std::string> lines = Lines(bytes);
-    const std::vector<std::string> foreign = Lines(kForeign);
-    if (!bytes.starts_with(kForeign) || !bytes.ends_with('\n') ||
+    const std::vector<std::string> foreign = Lines(foreignBytes);
+    if (!bytes.starts_with(foreignBytes) || !bytes.ends_with('\n') ||
         lines.size() != foreign.size() + 1 + kKeys || lines[foreign.size()] != "[ApplicationInfo]")
         return -1;
     std::vector<long> values;
@@ -123,7 +123,12 @@ long Generation(const std::string& bytes) {
 TEST(ProfileConcurrency, KilledWriterLeavesAWholeFile) {
     TempFolder folder;
     const std::string file = folder / "p.ini";
-    std::string initial = kForeign + std::string("[ApplicationInfo]\n");
+    // A megabyte of foreign lines make each write long enough for a kill to land inside it.
+    std::string initial = kForeign;
+    for (int i = 0; initial.size() < (1u << 20); ++i)
+        initial += "Line" + std::to_string(i) + "=some foreign text that must survive\n";
+    const std::string foreign = initial;
+    initial += "[ApplicationInfo]\n";
     for (int k = 0; k < kKeys; ++k)
         initial += "Key" + std::to_string(k) + "=0\n";
     WriteBytes(file, initial);
@@ -142,15 +147,16 @@ TEST(ProfileConcurrency, KilledWriterLeavesAWholeFile) {
                                                ("Key" + std::to_string(k)).c_str(),
                                                std::to_string(g * kStep).c_str(), file.c_str());
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2 + random() % 40));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 60));
         ASSERT_EQ(kill(pid, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status));
 
         const std::string bytes = ReadBytes(file).value();
-        const long found = Generation(bytes);
-        ASSERT_GE(found, 0) << "round " << round << ":\n" << bytes;
+        const long found = Generation(bytes, foreign);
+        ASSERT_GE(found, 0) << "round " << round << ": the file is broken, " << bytes.size()
+                            << " bytes";
         EXPECT_GE(found, generation) << "no finished write is undone";
         generation = found;
         EXPECT_EQ(Read(file, "ApplicationInfo", "Key14"), std::to_string(found * kStep));
