@@ -1,0 +1,18 @@
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "platform/module.h"
+
+int main(int argc, char** argv) {
+    // The helper mode of ExecutablePath.LongerThanAFixedBuffer: the path in full, then as a
+    // 260-byte buffer gets it, then what that call returned.
+    if (argc == 2 && std::string(argv[1]) == "--print-executable-path") {
+        char buffer[MAX_PATH];
+        const DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+        std::cout << ExecutablePath() << '\n' << buffer << '\n' << n << '\n';
+        return 0;
+    }
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
