@@ -340,6 +340,35 @@ void DialogWindow::closeEvent(QCloseEvent* pEvent) {
     m_dialog.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-void DialogWindow::paintEvent(QPaintEvent* pEvent) {
-    QWidget::paintEvent(pEvent);
+void DialogWindow::paintEvent(QPaintEvent*) {
+    // WM_PAINT reaches the dialog's map; the default processing leaves Qt's own drawing alone.
+    QPainter painter(this);
+    m_pActivePainter = &painter;
+    m_dialog.SendMessage(WM_PAINT, 0, 0);
+    m_pActivePainter = nullptr;
+}
+
+QMenu* DialogWindow::SystemMenu() {
+    if (!(m_template.style & WS_SYSMENU))
+        return nullptr;
+    if (!m_pSystemMenu) {
+        m_pSystemMenu = new QMenu(this);
+        m_pSystemMenu->setObjectName(QStringLiteral("systemMenu"));
+        m_pSystemMenu->addAction(QStringLiteral("&Close\tAlt+F4"))->setData(uint(SC_CLOSE));
+    }
+    return m_pSystemMenu;
+}
+
+void DialogWindow::OpenSystemMenu(const QPoint& globalPos) {
+    QMenu* pMenu = SystemMenu();
+    if (!pMenu)
+        return;
+    if (QAction* pAction = pMenu->exec(globalPos))
+        m_dialog.SendMessage(WM_SYSCOMMAND, WPARAM(pAction->data().toUInt()), 0);
+}
+
+void DialogWindow::contextMenuEvent(QContextMenuEvent* pEvent) {
+    // Only the dialog's background opens it; a control's own menu, if any, stays the control's.
+    if (childAt(pEvent->pos()) == nullptr)
+        OpenSystemMenu(pEvent->globalPos());
 }

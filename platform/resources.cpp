@@ -20,3 +20,10 @@ LPCSTR AfxFindString(UINT nID) {
             return string.pszText;
     return nullptr;
 }
+
+// A binary that carries no resources of its own (a test of the platform alone) has none; the
+// program's definition takes the place of this one.
+__attribute__((weak)) const AFX_RESOURCES& AfxGetResources() {
+    static const AFX_RESOURCES none{};
+    return none;
+}

@@ -46,7 +46,7 @@ struct AFX_RESOURCES {
     std::span<const STRINGRESOURCE> strings;
 };
 
-// Defined by the program.
+// Defined by the program; without a definition of its own a binary has no resources.
 const AFX_RESOURCES& AfxGetResources();
 
 // Null when the program has no such resource.

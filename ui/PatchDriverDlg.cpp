@@ -67,9 +67,76 @@ void CPatchDriverDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CPatchDriverDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+
+    if (HMENU hSysMenu = GetSystemMenu(m_hWnd, FALSE)) {
+        char szAboutMenu[MAX_PATH];
+        if (LoadStringA(nullptr, IDS_ABOUTBOX, szAboutMenu, sizeof szAboutMenu) > 0) {
+            AppendMenuA(hSysMenu, MF_SEPARATOR, 0, nullptr);
+            AppendMenuA(hSysMenu, MF_STRING, IDM_ABOUTBOX, szAboutMenu);
+        }
+    }
+
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+
+    LoadSettings();
+
+    if (theApp.m_bAutoDownload) {
+        // The unattended run: the window is still hidden, and the quit request ends the modal
+        // loop before it is ever shown - neither the close path nor the OK path runs.
+        OnAutomatic();
+        PostQuitMessage(0);
+    }
     return TRUE;
 }
 
+void CPatchDriverDlg::OnSysCommand(UINT nID, LPARAM) {
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg dlgAbout;
+        dlgAbout.DoModal();
+    } else {
+        Default();
+    }
+}
+
+void CPatchDriverDlg::OnPaint() {
+    if (!IsIconic(m_hWnd)) {
+        Default();
+        return;
+    }
+    CPaintDC dc(this);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+    const int cxIcon = GetSystemMetrics(SM_CXICON);
+    const int cyIcon = GetSystemMetrics(SM_CYICON);
+    RECT rect;
+    GetClientRect(m_hWnd, &rect);
+    const long x = CentredIconOffset(rect.right - rect.left, cxIcon);
+    const long y = CentredIconOffset(rect.bottom - rect.top, cyIcon);
+    dc.DrawIcon(int(x), int(y), m_hIcon);
+}
+
+HICON CPatchDriverDlg::OnQueryDragIcon() { return m_hIcon; }
+
+void CPatchDriverDlg::BrowseImage(CEdit& edtField) {
+    CString strSeed;
+    edtField.GetWindowText(strSeed);
+    CFileDialog dlgFile(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr,
+                        nullptr);
+    std::snprintf(dlgFile.m_ofn.lpstrFile, dlgFile.m_ofn.nMaxFile, "%s", LPCSTR(strSeed));
+    dlgFile.m_ofn.lpstrFilter = "Bitmap Files (*.bmp)\0*.bmp\0";
+    // Only a confirmed choice is written back: the seed buffer holds 259 bytes, and writing it
+    // back after a cancel would cut a longer text.
+    if (dlgFile.DoModal() == IDOK)
+        edtField.SetWindowText(dlgFile.GetPathName());
+}
+
+void CPatchDriverDlg::OnBrowseSelectImage() { BrowseImage(m_edtSelectImage); }
+void CPatchDriverDlg::OnBrowseProxyImage() { BrowseImage(m_edtProxyImage); }
+void CPatchDriverDlg::OnBrowseDownloadImage() { BrowseImage(m_edtDownloadImage); }
+
 void CPatchDriverDlg::OnCancel() {
+    SaveSettings();
+    if (m_chkAutoDelete.GetCheck())
+        DeletePatch();
     CDialog::OnCancel();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PatchDriverApp.h"
 #include "platform/filedialog.h"
 #include "platform/help.h"
 #include "platform/menu.h"
@@ -49,9 +50,14 @@ protected:
     }
 
     INT_PTR Run(const std::function<void(CPatchDriverDlg&)>& act) {
+        // As the application makes it: the dialog is the main window, which owns the boxes and
+        // dialogs opened without a parent.
         CPatchDriverDlg dlg;
         dlg.m_szIniFile = CString(m_strIni.toStdString());
-        return RunModal(dlg, [&](CDialog&) { act(dlg); });
+        theApp.m_pMainWnd = &dlg;
+        const INT_PTR nResult = RunModal(dlg, [&](CDialog&) { act(dlg); });
+        theApp.m_pMainWnd = nullptr;
+        return nResult;
     }
 
     QTemporaryDir m_dir;
@@ -109,8 +115,9 @@ TEST_F(DialogTest, TheWaysToEnd) {
         EXPECT_EQ(nResult, c.nResult);
         EXPECT_EQ(QFile::exists(m_strIni), c.bSaved);
         EXPECT_EQ(!QFile::exists(m_strPatch), c.bDeleted);
-        if (c.bSaved)
+        if (c.bSaved) {
             EXPECT_TRUE(ReadAll(m_strIni).contains(c.bAutoDelete ? "AutoDelete=1" : "AutoDelete=0"));
+        }
     }
     // Enter on Check Version ran the check and showed its result.
     EXPECT_EQ(m_boxes, std::vector<std::string>{"Version Check: Version is up to date (no patch required)"});

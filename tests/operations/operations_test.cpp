@@ -270,9 +270,12 @@ TEST_F(OperationsTest, RunPatchStartsTheFieldsCommandLineWithoutAShell) {
                                    (m_dir.path() + "/pwned").toStdString() + " $(x)";
     Run(IDC_RUN_PATCH, [&](CPatchDriverDlg& d) { d.m_edtPatchFile.SetWindowText(strCommand.c_str()); });
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(strMarker), 10000);
-    QFile marker(strMarker);
-    QTRY_VERIFY_WITH_TIMEOUT((marker.open(QIODevice::ReadOnly), marker.size() > 0), 10000);
-    EXPECT_EQ(marker.readAll().toStdString(),
+    auto readMarker = [&] {
+        QFile marker(strMarker);
+        return marker.open(QIODevice::ReadOnly) ? marker.readAll().toStdString() : std::string();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(readMarker().ends_with("$(x)\n"), 10000);
+    EXPECT_EQ(readMarker(),
               "started\none;touch\n" + (m_dir.path() + "/pwned").toStdString() + "\n$(x)\n");
     EXPECT_FALSE(QFile::exists(m_dir.path() + "/pwned"));
     EXPECT_TRUE(m_boxes.empty());

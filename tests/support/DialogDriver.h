@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QWidget>
 #include <functional>
+#include <gtest/gtest.h>
 
 #include "platform/dialog.h"
 
@@ -21,6 +22,9 @@ inline INT_PTR RunModal(CDialog& dlg, const std::function<void(CDialog&)>& while
         if (&shown != &dlg)
             return;
         AfxSetDialogShownHook(nullptr);
+        // Activation, and with it the keyboard focus, arrives through the event loop.
+        if (!QTest::qWaitForWindowActive(reinterpret_cast<QWidget*>(dlg.m_hWnd), 5000))
+            ADD_FAILURE() << "the dialog never became active";
         whileShown(dlg);
         if (dlg.ContinueModal())
             dlg.EndDialog(int(kLeftOpen));
