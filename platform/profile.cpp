@@ -55,6 +55,10 @@ ProfileText* TextForReading(const std::string& path) {
 }
 
 bool Write(const std::string& path, LPCSTR section, LPCSTR key, LPCSTR value) {
+    // A value that is there already needs no lock and no write: the write is done at the moment
+    // the file is seen holding it. A save of unchanged settings so costs fifteen reads.
+    if (ProfileText* text = TextForReading(path); text && text->Holds(section, key, value))
+        return true;
     const std::string target = FinalTarget(path);
     // Only a missing file may be created; what is there and no regular file is refused before a
     // lock file is made beside it.

@@ -55,14 +55,13 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
+// Reads from the start of the file up to its end, expecting sizeHint bytes: a file that grows
+// while it is read shows in its stamp, which the caller compares.
 bool ReadAll(int fd, std::uint64_t sizeHint, std::string& out) {
-    out.clear();
-    out.resize(std::size_t(sizeHint) + 1);
+    out.resize(std::size_t(sizeHint));
     std::size_t have = 0;
-    for (;;) {
-        if (have == out.size())
-            out.resize(out.size() * 2);
-        const ssize_t n = read(fd, out.data() + have, out.size() - have);
+    while (have < out.size()) {
+        const ssize_t n = pread(fd, out.data() + have, out.size() - have, off_t(have));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -125,7 +124,7 @@ OpenResult OpenRegular(const std::string& path, bool forWriting, StampedFile& ou
 
 bool ReadWhole(StampedFile& file, std::string& bytes) {
     const int fd = file.file.Descriptor();
-    if (lseek(fd, 0, SEEK_SET) != 0 || !ReadAll(fd, file.stamp.size, bytes))
+    if (!ReadAll(fd, file.stamp.size, bytes))
         return false;
     const auto after = StampOfDescriptor(fd);
     if (!after)

@@ -195,6 +195,11 @@ void ProfileText::Shift(std::size_t at, std::ptrdiff_t delta) {
     keysMemo_.clear();
 }
 
+bool ProfileText::Holds(std::string_view section, std::string_view key, std::string_view value) {
+    const auto current = Find(section, key);
+    return current && *current == Sanitized(value);
+}
+
 bool ProfileText::Set(std::string_view section, std::string_view key, std::string_view value) {
     const std::string clean = Sanitized(value);
     const int index = SectionIndex(section);

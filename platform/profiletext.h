@@ -36,6 +36,9 @@ public:
     // Returns false, changing nothing, when the key already has that value.
     bool Set(std::string_view section, std::string_view key, std::string_view value);
 
+    // Whether key already has the value Set would give it.
+    bool Holds(std::string_view section, std::string_view key, std::string_view value);
+
 private:
     struct Section {
         std::size_t header;    // where the header line starts

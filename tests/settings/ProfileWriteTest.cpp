@@ -111,8 +111,11 @@ TEST_P(ProfileWriteSameValue, DoesNotTouchTheFile) {
     const std::string file = folder / "p.ini";
     WriteBytes(file, GetParam().file);
     const auto before = StatOf(file);
+    const auto folderBefore = StatOf(folder.Path());
     ASSERT_TRUE(WritePrivateProfileStringA("S", "K", GetParam().value, file.c_str()));
     const auto after = StatOf(file);
+    EXPECT_EQ(StatOf(folder.Path())->st_mtim.tv_nsec, folderBefore->st_mtim.tv_nsec)
+        << "no helper file was made either";
     EXPECT_EQ(ReadBytes(file), GetParam().file);
     EXPECT_EQ(after->st_ino, before->st_ino) << "not replaced";
     EXPECT_EQ(after->st_mtim.tv_nsec, before->st_mtim.tv_nsec);
