@@ -5,7 +5,9 @@
 namespace {
 constexpr LPCSTR kCaption = "Demo Alert";
 
-std::int32_t ShowHelp(LPCSTR pszText) { return MessageBoxA(nullptr, pszText, kCaption, MB_OK); }
+std::int32_t ShowHelp(LPCSTR pszText) {
+    return MessageBoxA(nullptr, pszText, kCaption, MB_OK);
+}
 } // namespace
 
 std::int32_t SelectHelpCallback() {
@@ -16,4 +18,6 @@ std::int32_t ProxyHelpCallback() {
     return ShowHelp("User requested help on the Proxy Configuration Dialog");
 }
 
-std::int32_t DownloadHelpCallback() { return ShowHelp("User requested help on the Download Dialog"); }
+std::int32_t DownloadHelpCallback() {
+    return ShowHelp("User requested help on the Download Dialog");
+}

@@ -22,7 +22,8 @@ void CPatchDriverDlg::ConfigurePatchLibrary() {
     NR_SetCurrentVersion(strText);
 
     NR_ClearDirectoryServers();
-    for (CEdit* pServer : {&m_edtDirectoryServer1, &m_edtDirectoryServer2, &m_edtDirectoryServer3}) {
+    for (CEdit* pServer :
+         {&m_edtDirectoryServer1, &m_edtDirectoryServer2, &m_edtDirectoryServer3}) {
         pServer->GetWindowText(strText);
         if (!strText.IsEmpty()) // blanks are a server name like any other
             NR_AddDirectoryServer(strText);

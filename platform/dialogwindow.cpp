@@ -207,7 +207,9 @@ void DialogWindow::ShowFirstTime(bool bFocusFirstTabStop) {
 }
 
 int DialogWindow::FocusIndex() const {
-    QWidget* pFocus = QApplication::focusWidget();
+    // The dialog's own focus control: while the window is being activated the application's
+    // focus widget may still be another window's.
+    QWidget* pFocus = focusWidget();
     for (size_t i = 0; i < m_items.size(); ++i)
         if (m_items[i] == pFocus)
             return int(i);
@@ -274,9 +276,9 @@ bool DialogWindow::HandleKey(QKeyEvent* pEvent) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // The focused push button serves as the default one; anywhere else Enter means OK.
-        if (auto* pButton = qobject_cast<QPushButton*>(QApplication::focusWidget());
-            pButton && FocusIndex() >= 0)
-            pButton->click();
+        if (const int nFocus = FocusIndex();
+            nFocus >= 0 && AfxItemRole(m_template.items[size_t(nFocus)]) == DlgItemRole::PushButton)
+            qobject_cast<QAbstractButton*>(m_items[size_t(nFocus)].data())->click();
         else
             SendCommand(IDOK);
         return true;

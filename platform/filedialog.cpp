@@ -44,7 +44,8 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFil
 }
 
 INT_PTR CFileDialog::DoModal() {
-    CWnd* pOwnerWnd = m_pParentWnd ? m_pParentWnd : (AfxGetApp() ? AfxGetApp()->m_pMainWnd : nullptr);
+    CWnd* pOwnerWnd =
+        m_pParentWnd ? m_pParentWnd : (AfxGetApp() ? AfxGetApp()->m_pMainWnd : nullptr);
     QWidget* pOwner =
         pOwnerWnd && AfxIsWindow(pOwnerWnd->m_hWnd) ? AfxWidget(pOwnerWnd->m_hWnd) : nullptr;
 
@@ -69,7 +70,8 @@ INT_PTR CFileDialog::DoModal() {
         // Answered by the test once the dialog is on screen, as a user would answer it.
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         QTimer::singleShot(0, &dialog, [&] {
-            FileDialogRecord record{AfxHandle(pOwner), bool(m_bOpenFileDialog),
+            FileDialogRecord record{AfxHandle(pOwner),
+                                    bool(m_bOpenFileDialog),
                                     dialog.directory().absolutePath().toStdString(),
                                     seed.isDir() ? std::string() : seed.fileName().toStdString(),
                                     {}};

@@ -22,8 +22,8 @@ struct OPENFILENAMEA {
 class CFileDialog {
 public:
     CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt = nullptr, LPCSTR lpszFileName = nullptr,
-                DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                LPCSTR lpszFilter = nullptr, CWnd* pParentWnd = nullptr);
+                DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCSTR lpszFilter = nullptr,
+                CWnd* pParentWnd = nullptr);
     CFileDialog(const CFileDialog&) = delete;
     CFileDialog& operator=(const CFileDialog&) = delete;
 
@@ -52,7 +52,8 @@ struct FileDialogRecord {
     HWND owner;
     bool bOpenMode;
     std::string strDirectory;
-    std::string strSelectedFile; // the seed's file name, if it had one
+    std::string strSelectedFile;      // the seed's file name, if it had one
     std::vector<std::string> filters; // as the dialog lists them, e.g. "Bitmap Files (*.bmp)"
 };
-void AfxSetFileDialogHook(std::function<bool(const FileDialogRecord&, std::string& strChosen)> hook);
+void AfxSetFileDialogHook(
+    std::function<bool(const FileDialogRecord&, std::string& strChosen)> hook);

@@ -9,7 +9,9 @@ namespace {
 constexpr int kLargeIcon = 32;
 }
 
-BOOL IsIconic(HWND hWnd) { return AfxIsWindow(hWnd) && AfxWidget(hWnd)->isMinimized(); }
+BOOL IsIconic(HWND hWnd) {
+    return AfxIsWindow(hWnd) && AfxWidget(hWnd)->isMinimized();
+}
 
 int GetSystemMetrics(int nIndex) {
     return (nIndex == SM_CXICON || nIndex == SM_CYICON) ? kLargeIcon : 0;
@@ -33,7 +35,9 @@ HDC BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint) {
     return reinterpret_cast<HDC>(pPainter);
 }
 
-BOOL EndPaint(HWND, const PAINTSTRUCT*) { return TRUE; }
+BOOL EndPaint(HWND, const PAINTSTRUCT*) {
+    return TRUE;
+}
 
 BOOL DrawIcon(HDC hDC, int x, int y, HICON hIcon) {
     auto* pPainter = reinterpret_cast<QPainter*>(hDC);

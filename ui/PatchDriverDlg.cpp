@@ -115,7 +115,9 @@ void CPatchDriverDlg::OnPaint() {
     dc.DrawIcon(int(x), int(y), m_hIcon);
 }
 
-HICON CPatchDriverDlg::OnQueryDragIcon() { return m_hIcon; }
+HICON CPatchDriverDlg::OnQueryDragIcon() {
+    return m_hIcon;
+}
 
 void CPatchDriverDlg::BrowseImage(CEdit& edtField) {
     CString strSeed;
@@ -130,9 +132,15 @@ void CPatchDriverDlg::BrowseImage(CEdit& edtField) {
         edtField.SetWindowText(dlgFile.GetPathName());
 }
 
-void CPatchDriverDlg::OnBrowseSelectImage() { BrowseImage(m_edtSelectImage); }
-void CPatchDriverDlg::OnBrowseProxyImage() { BrowseImage(m_edtProxyImage); }
-void CPatchDriverDlg::OnBrowseDownloadImage() { BrowseImage(m_edtDownloadImage); }
+void CPatchDriverDlg::OnBrowseSelectImage() {
+    BrowseImage(m_edtSelectImage);
+}
+void CPatchDriverDlg::OnBrowseProxyImage() {
+    BrowseImage(m_edtProxyImage);
+}
+void CPatchDriverDlg::OnBrowseDownloadImage() {
+    BrowseImage(m_edtDownloadImage);
+}
 
 void CPatchDriverDlg::OnCancel() {
     SaveSettings();

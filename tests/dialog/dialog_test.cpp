@@ -35,7 +35,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_strIni = m_dir.path() + "/driver.ini";
         m_strPatch = m_dir.path() + "/patch.bin";
-        AfxSetMessageBoxHook([this](const MessageBoxRecord& r) { m_boxes.push_back(r.caption + ": " + r.text); });
+        AfxSetMessageBoxHook(
+            [this](const MessageBoxRecord& r) { m_boxes.push_back(r.caption + ": " + r.text); });
     }
     void TearDown() override {
         AfxSetMessageBoxHook(nullptr);
@@ -116,11 +117,13 @@ TEST_F(DialogTest, TheWaysToEnd) {
         EXPECT_EQ(QFile::exists(m_strIni), c.bSaved);
         EXPECT_EQ(!QFile::exists(m_strPatch), c.bDeleted);
         if (c.bSaved) {
-            EXPECT_TRUE(ReadAll(m_strIni).contains(c.bAutoDelete ? "AutoDelete=1" : "AutoDelete=0"));
+            EXPECT_TRUE(
+                ReadAll(m_strIni).contains(c.bAutoDelete ? "AutoDelete=1" : "AutoDelete=0"));
         }
     }
     // Enter on Check Version ran the check and showed its result.
-    EXPECT_EQ(m_boxes, std::vector<std::string>{"Version Check: Version is up to date (no patch required)"});
+    EXPECT_EQ(m_boxes,
+              std::vector<std::string>{"Version Check: Version is up to date (no patch required)"});
 }
 
 TEST_F(DialogTest, FirstStartShowsTheDefaultsAndTheCloseWritesEveryKey) {
@@ -133,11 +136,11 @@ TEST_F(DialogTest, FirstStartShowsTheDefaultsAndTheCloseWritesEveryKey) {
         QTest::mouseClick(Item(d, IDCANCEL), Qt::LeftButton);
     });
     const QByteArray ini = ReadAll(m_strIni);
-    for (const char* key : {"ProductName=", "DisplayName=", "PatchFolder=", "CurrentVersion=",
-                            "DirectoryServer1=", "DirectoryServer2=", "DirectoryServer3=",
-                            "SelectDialogImage=", "ProxyDialogImage=", "DownloadDialogImage=",
-                            "VersionCheckAbortable=1", "AutoDelete=1", "ShowSelectHelp=0",
-                            "ShowProxyHelp=0", "ShowDownloadHelp=0"})
+    for (const char* key :
+         {"ProductName=", "DisplayName=", "PatchFolder=", "CurrentVersion=", "DirectoryServer1=",
+          "DirectoryServer2=", "DirectoryServer3=", "SelectDialogImage=", "ProxyDialogImage=",
+          "DownloadDialogImage=", "VersionCheckAbortable=1", "AutoDelete=1", "ShowSelectHelp=0",
+          "ShowProxyHelp=0", "ShowDownloadHelp=0"})
         EXPECT_TRUE(ini.contains(key)) << key;
     EXPECT_TRUE(ini.startsWith("[ApplicationInfo]"));
     EXPECT_FALSE(QFile::exists(m_strPatch));
@@ -182,7 +185,7 @@ TEST_F(DialogTest, AboutCommandsOpenTheAboutBoxOverTheDriver) {
         std::vector<UINT> shown;
         QWidget* pAboutOwner = nullptr;
         const INT_PTR nResult = Run([&](CPatchDriverDlg& d) {
-            AfxSetDialogShownHook([&](CDialog& about) {
+            OnNextDialog([&](CDialog& about) {
                 shown.push_back(about.GetTemplateID());
                 pAboutOwner = Window(about)->parentWidget();
                 Press(about, Qt::Key_Escape);
@@ -192,7 +195,8 @@ TEST_F(DialogTest, AboutCommandsOpenTheAboutBoxOverTheDriver) {
             EXPECT_EQ(pAboutOwner, shown.empty() ? nullptr : Window(d));
         });
         EXPECT_EQ(nResult, kLeftOpen); // the driver stays open either way
-        EXPECT_EQ(shown, nCommand == 0x0020u ? std::vector<UINT>{} : std::vector<UINT>{IDD_ABOUTBOX});
+        EXPECT_EQ(shown,
+                  nCommand == 0x0020u ? std::vector<UINT>{} : std::vector<UINT>{IDD_ABOUTBOX});
     }
 }
 

@@ -53,8 +53,8 @@ TEST(Unattended, TheProgramRunsTheSequenceAndEndsWithStatusZero) {
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 
-    EXPECT_EQ(ReadAll(dir.path() + "/PatchDriver.ini"), kSettings); // not written
-    EXPECT_TRUE(QFile::exists(strPatch));                            // not deleted
+    EXPECT_EQ(ReadAll(dir.path() + "/PatchDriver.ini"), kSettings);         // not written
+    EXPECT_TRUE(QFile::exists(strPatch));                                   // not deleted
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.path() + "/marker"), 10000); // started
     const QByteArray calls = ReadAll(dir.path() + "/calls.log");
     EXPECT_TRUE(calls.contains("NR_SetProductName(\"Demo\")"));

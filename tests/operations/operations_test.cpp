@@ -36,8 +36,8 @@ protected:
                 m_pDlg->m_edtPatchFile.GetWindowText(strPatchFile);
             m_boxes.push_back({record.caption, record.text, record.owner, strPatchFile.str()});
             // While the box is open it is the modal window: the driver takes no input.
-            m_bDriverBlocked = m_bDriverBlocked && QApplication::activeModalWidget() &&
-                               m_pDlg && QApplication::activeModalWidget() != Window(*m_pDlg);
+            m_bDriverBlocked = m_bDriverBlocked && QApplication::activeModalWidget() && m_pDlg &&
+                               QApplication::activeModalWidget() != Window(*m_pDlg);
         });
     }
     void TearDown() override { AfxSetMessageBoxHook(nullptr); }
@@ -110,18 +110,21 @@ TEST_F(OperationsTest, CheckVersionHandsTheWholeFormOverInOrder) {
         {"only the third server",
          [](CPatchDriverDlg& d) { d.m_edtDirectoryServer3.SetWindowText("srv3"); },
          Plus(Configuration({"srv3"}), {"NR_CheckForPatch(true)"})},
-        {"blanks are a server", [](CPatchDriverDlg& d) {
+        {"blanks are a server",
+         [](CPatchDriverDlg& d) {
              d.m_edtDirectoryServer1.SetWindowText("  ");
              d.m_edtDirectoryServer2.SetWindowText("b");
          },
          Plus(Configuration({"  ", "b"}), {"NR_CheckForPatch(true)"})},
-        {"help boxes and not abortable", [](CPatchDriverDlg& d) {
+        {"help boxes and not abortable",
+         [](CPatchDriverDlg& d) {
              d.m_chkSelectHelp.SetCheck(1);
              d.m_chkDownloadHelp.SetCheck(1);
              d.m_chkAbortable.SetCheck(0);
          },
          Plus(Configuration({}, "callback", "null", "callback"), {"NR_CheckForPatch(false)"})},
-        {"every text field", [](CPatchDriverDlg& d) {
+        {"every text field",
+         [](CPatchDriverDlg& d) {
              for (CEdit* p : {&d.m_edtProductName, &d.m_edtDisplayName, &d.m_edtPatchFolder,
                               &d.m_edtCurrentVersion, &d.m_edtSelectImage, &d.m_edtProxyImage,
                               &d.m_edtDownloadImage})
@@ -241,9 +244,9 @@ TEST_F(OperationsTest, AutomaticRefreshesBeforeReportingAFailedDownload) {
         EXPECT_EQ(m_boxes[0].caption, "Select or Download Failed");
         EXPECT_EQ(m_boxes[0].text, c.text);
         EXPECT_EQ(m_boxes[0].patchFileWhileShown, "/tmp/partial");
-        EXPECT_EQ(fake::Calls(), Plus(Configuration({}), {"NR_CheckForPatch(true)",
-                                                          "NR_DownloadPatch()",
-                                                          "NR_GetPatchFile(260)"}));
+        EXPECT_EQ(fake::Calls(),
+                  Plus(Configuration({}),
+                       {"NR_CheckForPatch(true)", "NR_DownloadPatch()", "NR_GetPatchFile(260)"}));
     }
 }
 
@@ -268,7 +271,8 @@ TEST_F(OperationsTest, RunPatchStartsTheFieldsCommandLineWithoutAShell) {
     qputenv("MARKER_FILE", strMarker.toUtf8());
     const std::string strCommand = "\"" + strPatch.toStdString() + "\" one;touch " +
                                    (m_dir.path() + "/pwned").toStdString() + " $(x)";
-    Run(IDC_RUN_PATCH, [&](CPatchDriverDlg& d) { d.m_edtPatchFile.SetWindowText(strCommand.c_str()); });
+    Run(IDC_RUN_PATCH,
+        [&](CPatchDriverDlg& d) { d.m_edtPatchFile.SetWindowText(strCommand.c_str()); });
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(strMarker), 10000);
     auto readMarker = [&] {
         QFile marker(strMarker);
@@ -287,9 +291,8 @@ TEST_F(OperationsTest, DeletePatchDeletesTheFileAndForgetsThePath) {
     QFile file(strPatch);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    Run(IDC_DELETE_PATCH, [&](CPatchDriverDlg& d) {
-        d.m_edtPatchFile.SetWindowText(strPatch.toUtf8().constData());
-    });
+    Run(IDC_DELETE_PATCH,
+        [&](CPatchDriverDlg& d) { d.m_edtPatchFile.SetWindowText(strPatch.toUtf8().constData()); });
     EXPECT_FALSE(QFile::exists(strPatch));
     EXPECT_EQ(m_strPatchFileAfter, "");
 

@@ -15,20 +15,23 @@ namespace testing_support {
 // The result DoModal gives when the actions left the dialog open (the helper then ends it).
 constexpr INT_PTR kLeftOpen = 4242;
 
-// Runs dlg.DoModal(); while the window is shown, calls whileShown. If the dialog is still open
-// afterwards it is ended with kLeftOpen, so that a test never hangs.
-inline INT_PTR RunModal(CDialog& dlg, const std::function<void(CDialog&)>& whileShown) {
-    AfxSetDialogShownHook([&](CDialog& shown) {
-        if (&shown != &dlg)
-            return;
+// Works the next dialog that DoModal shows (the About box a command opens, say): once it is
+// active, calls act; if the dialog is still open afterwards it is ended with kLeftOpen.
+inline void OnNextDialog(std::function<void(CDialog&)> act) {
+    AfxSetDialogShownHook([act = std::move(act)](CDialog& shown) {
         AfxSetDialogShownHook(nullptr);
         // Activation, and with it the keyboard focus, arrives through the event loop.
-        if (!QTest::qWaitForWindowActive(reinterpret_cast<QWidget*>(dlg.m_hWnd), 5000))
+        if (!QTest::qWaitForWindowActive(reinterpret_cast<QWidget*>(shown.m_hWnd), 5000))
             ADD_FAILURE() << "the dialog never became active";
-        whileShown(dlg);
-        if (dlg.ContinueModal())
-            dlg.EndDialog(int(kLeftOpen));
+        act(shown);
+        if (shown.ContinueModal())
+            shown.EndDialog(int(kLeftOpen));
     });
+}
+
+// Runs dlg.DoModal(), working it with whileShown as OnNextDialog does.
+inline INT_PTR RunModal(CDialog& dlg, std::function<void(CDialog&)> whileShown) {
+    OnNextDialog(std::move(whileShown));
     const INT_PTR nResult = dlg.DoModal();
     AfxSetDialogShownHook(nullptr);
     return nResult;
@@ -44,7 +47,7 @@ inline QWidget* Window(CDialog& dlg) {
 
 // A key press and release where a user's would land: on the focused widget.
 inline void Press(CDialog& dlg, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWidget* pTarget = QApplication::focusWidget() ? QApplication::focusWidget() : Window(dlg);
+    QWidget* pTarget = Window(dlg)->focusWidget() ? Window(dlg)->focusWidget() : Window(dlg);
     QTest::keyClick(pTarget, Qt::Key(key), mods);
 }
 
