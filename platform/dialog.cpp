@@ -113,8 +113,9 @@ INT_PTR CDialog::DoModal() {
             if (!m_bContinueModal || AfxIsQuitPosted())
                 return;
             pWindow->ShowFirstTime(bFocusFirstTabStop);
-            if (g_shownHook)
-                g_shownHook(*this);
+            // Called through a copy: a hook may replace or clear itself while it runs.
+            if (const auto hook = g_shownHook)
+                hook(*this);
         });
         if (m_bContinueModal)
             loop.exec(QEventLoop::DialogExec);
