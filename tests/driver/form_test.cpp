@@ -231,8 +231,9 @@ TEST(DriverForm, RealWidgetsMatchTheTable) {
             EXPECT_TRUE(pWidget->isVisible());
             EXPECT_TRUE(pWidget->isEnabled());
             EXPECT_EQ(pWidget->focusPolicy() == Qt::StrongFocus, IsTabStop(e.kind));
-            if (e.id != -1)
+            if (e.id != -1) {
                 EXPECT_EQ(Item(dlg, e.id), pWidget);
+            }
 
             if (auto* pEdit = qobject_cast<QLineEdit*>(pWidget)) {
                 EXPECT_EQ(pEdit->isReadOnly(), e.kind == Kind::ReadOnlyEdit);
@@ -265,9 +266,11 @@ TEST(DriverForm, LabelMnemonicIsShownAndLeadsToTheReadOnlyField) {
         auto* pLabel = qobject_cast<QLabel*>(items[33]);
         ASSERT_NE(pLabel, nullptr);
         EXPECT_EQ(pLabel->buddy(), Item(dlg, IDC_PATCH_FILE));
-        for (size_t i = 0; i < items.size(); ++i)
-            if (auto* pOther = qobject_cast<QLabel*>(items[i]); pOther && i != 33)
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (auto* pOther = qobject_cast<QLabel*>(items[i]); pOther && i != 33) {
                 EXPECT_EQ(pOther->buddy(), nullptr) << RowName(i);
+            }
+        }
     });
 }
 
