@@ -14,13 +14,16 @@ namespace testing_support {
 // The result DoModal gives when the actions left the dialog open (the helper then ends it).
 constexpr INT_PTR kLeftOpen = 4242;
 
-// Runs dlg.DoModal(); while the window is shown, calls whileShown. If the dialog is still open
-// afterwards it is ended with kLeftOpen, so that a test never hangs.
+// Runs dlg.DoModal(); once the window is shown and active, calls whileShown. If the dialog is still
+// open afterwards it is ended with kLeftOpen, so that a test never hangs.
 inline INT_PTR RunModal(CDialog& dlg, const std::function<void(CDialog&)>& whileShown) {
     AfxSetDialogShownHook([&](CDialog& shown) {
         if (&shown != &dlg)
             return;
         AfxSetDialogShownHook(nullptr);
+        // Activation is the window system's answer to the show and arrives on a later turn of
+        // the event loop; until then no widget has the focus and keys land nowhere.
+        (void)QTest::qWaitForWindowActive(reinterpret_cast<QWidget*>(dlg.m_hWnd));
         whileShown(dlg);
         if (dlg.ContinueModal())
             dlg.EndDialog(int(kLeftOpen));
