@@ -113,7 +113,7 @@ INT_PTR CDialog::DoModal() {
             if (!m_bContinueModal || AfxIsQuitPosted())
                 return;
             pWindow->ShowFirstTime(bFocusFirstTabStop);
-            // Called through a copy: a hook may replace or clear itself while it runs.
+            // A copy: the hook may replace itself while it runs.
             if (const auto hook = g_shownHook)
                 hook(*this);
         });
