@@ -1,12 +1,23 @@
-// The driver dialog with a recorder in front of its message map: every button click that reaches
-// the dialog is noted, and so is each run of OnOK and OnCancel.
+// The driver dialog reduced to its form, for tests of the form and the keyboard: its
+// initialisation only binds the wrappers (no settings are loaded, so every control starts as the
+// template creates it), and Cancel only ends it (nothing is saved or deleted on the way out).
 #pragma once
 
 #include <vector>
 
 #include "ui/PatchDriverDlg.h"
 
-class RecordingDlg : public CPatchDriverDlg {
+class FormDlg : public CPatchDriverDlg {
+public:
+    BOOL OnInitDialog() override { return CDialog::OnInitDialog(); }
+
+protected:
+    void OnCancel() override { CDialog::OnCancel(); }
+};
+
+// FormDlg with a recorder in front of its message map: every button click that reaches the
+// dialog is noted, and so is each run of OnOK and OnCancel.
+class RecordingDlg : public FormDlg {
 public:
     // Identifiers of the BN_CLICKED commands that reached the dialog, in order.
     std::vector<int> clicks;
@@ -22,16 +33,16 @@ public:
             if (nID != IDOK && nID != IDCANCEL)
                 return 0;
         }
-        return CPatchDriverDlg::WindowProc(nMessage, wParam, lParam);
+        return FormDlg::WindowProc(nMessage, wParam, lParam);
     }
 
 protected:
     void OnOK() override {
         ++nOnOK;
-        CPatchDriverDlg::OnOK();
+        FormDlg::OnOK();
     }
     void OnCancel() override {
         ++nOnCancel;
-        CPatchDriverDlg::OnCancel();
+        FormDlg::OnCancel();
     }
 };

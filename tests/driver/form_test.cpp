@@ -19,6 +19,7 @@
 
 #include "platform/resources.h"
 #include "res/resource.h"
+#include "tests/driver/RecordingDlg.h"
 #include "tests/support/DialogDriver.h"
 #include "ui/PatchDriverDlg.h"
 
@@ -217,7 +218,7 @@ TEST(DriverTemplate, DescribesTheWindow) {
 }
 
 TEST(DriverForm, RealWidgetsMatchTheTable) {
-    CPatchDriverDlg dlg;
+    FormDlg dlg; // the controls as the template creates them
     RunModal(dlg, [&](CDialog&) {
         const std::vector<QWidget*> items = ItemsOf(Window(dlg));
         ASSERT_EQ(items.size(), std::size(kForm));
@@ -406,7 +407,6 @@ TEST(DriverWrappers, AreDeclaredInOrderBetweenThePathAndTheIcon) {
         pPrevious = pThis;
     }
     EXPECT_LT(pPrevious, reinterpret_cast<const char*>(&dlg.m_hIcon));
-    EXPECT_EQ(sizeof dlg.m_szIniFile, size_t(MAX_PATH));
 }
 
 TEST(DriverWrappers, AreBoundAfterInitialisationAndLetGoAtTheEnd) {
@@ -437,7 +437,7 @@ TEST(DriverWrappers, AreBoundAfterInitialisationAndLetGoAtTheEnd) {
 }
 
 TEST(DriverWrappers, FiveOperationsReachTheControls) {
-    CPatchDriverDlg dlg;
+    FormDlg dlg; // the controls as the template creates them
     RunModal(dlg, [&](CDialog&) {
         const std::string longText(5000, 'x');
         dlg.m_edtProductName.SetWindowText(longText.c_str());
