@@ -194,7 +194,12 @@ void DialogWindow::CentreWindow() {
         area = pScreen->availableGeometry();
     if (area.isNull())
         return;
-    move(area.center() - QPoint(width() / 2, height() / 2));
+    // The whole window, title bar and border included, is what is centred; the border is
+    // known once the native window exists.
+    create();
+    QRect frame = frameGeometry();
+    frame.moveCenter(area.center());
+    move(frame.topLeft());
 }
 
 void DialogWindow::ShowFirstTime(bool bFocusFirstTabStop) {

@@ -1,0 +1,112 @@
+// The built program as a user starts it: without its patch library, or beside a library that
+// lacks a function, it names what is missing and where it looked, and fails; and its dynamic
+// symbol table carries the one export the patch library's side relies on.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "patchclient/AutoUpdate.h"
+
+namespace {
+
+struct Outcome {
+    bool bFinished = false;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int nExitCode = 0;
+    QString strStdErr;
+};
+
+// Copies the program (and optionally a library beside it) into a fresh folder and runs it there
+// on the offscreen platform, with nothing on the library path but the system's own.
+Outcome RunCopy(const QString& folder, const char* pszLibrary) {
+    const QString exe = folder + QStringLiteral("/PatchDriver");
+    EXPECT_TRUE(QFile::copy(QStringLiteral(PATCHDRIVER_EXE), exe));
+    QFile::setPermissions(exe, QFile::permissions(QStringLiteral(PATCHDRIVER_EXE)));
+    if (pszLibrary) {
+        EXPECT_TRUE(QFile::copy(QString::fromUtf8(pszLibrary),
+                                folder + QStringLiteral("/libNorvPatch.so")));
+    }
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("LD_LIBRARY_PATH"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(folder);
+    process.start(exe, {});
+    Outcome outcome;
+    // A guard only: a program that found a library would open its window and wait for a user.
+    outcome.bFinished = process.waitForFinished(60000);
+    if (!outcome.bFinished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    outcome.status = process.exitStatus();
+    outcome.nExitCode = process.exitCode();
+    outcome.strStdErr = QString::fromLocal8Bit(process.readAllStandardError());
+    return outcome;
+}
+
+TEST(StartUp, FailsNamingWhatIsMissingAndWhere) {
+    const struct {
+        const char* name;
+        const char* pszLibrary; // copied beside the program as libNorvPatch.so, or none
+        const char* pszNamed;   // what standard error has to name
+    } rows[] = {
+        {"no library beside the program", nullptr, "libNorvPatch.so"},
+        {"a library without NR_GetPatchFile", INCOMPLETE_LIBRARY, "NR_GetPatchFile"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+        const Outcome outcome = RunCopy(folder, row.pszLibrary);
+        ASSERT_TRUE(outcome.bFinished) << "the program did not end";
+        EXPECT_EQ(outcome.status, QProcess::NormalExit);
+        EXPECT_NE(outcome.nExitCode, 0);
+        EXPECT_TRUE(outcome.strStdErr.contains(QString::fromUtf8(row.pszNamed)))
+            << outcome.strStdErr.toStdString();
+        EXPECT_TRUE(outcome.strStdErr.contains(folder)) << outcome.strStdErr.toStdString();
+    }
+}
+
+TEST(Exports, DynamicSymbolTableHasTheCopyAssignmentOfAutoUpdateC) {
+    const std::string command =
+        std::string("nm -D --defined-only '") + PATCHDRIVER_EXE + "' 2>/dev/null";
+    FILE* pPipe = popen(command.c_str(), "r");
+    ASSERT_NE(pPipe, nullptr);
+    std::string strType;
+    int nLines = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, pPipe)) {
+        ++nLines;
+        char address[64], type[8], symbol[400];
+        if (std::sscanf(line, "%63s %7s %399s", address, type, symbol) == 3 &&
+            std::strcmp(symbol, "_ZN11AutoUpdateCaSERKS_") == 0)
+            strType = type;
+    }
+    EXPECT_EQ(pclose(pPipe), 0);
+    ASSERT_GT(nLines, 0) << "nm gave nothing";
+    EXPECT_EQ(strType, "T") << "AutoUpdateC::operator= is not a defined, exported function";
+}
+
+TEST(Exports, CopyAssignmentCopiesTheValueAndReturnsTheTarget) {
+    static_assert(sizeof(AutoUpdateC) == 4);
+    AutoUpdateC source, target;
+    const std::int32_t nValue = -123456789;
+    std::memcpy(static_cast<void*>(&source), &nValue, sizeof nValue);
+    AutoUpdateC& result = (target = source);
+    EXPECT_EQ(&result, &target);
+    std::int32_t nCopied = 0;
+    std::memcpy(&nCopied, static_cast<const void*>(&target), sizeof nCopied);
+    EXPECT_EQ(nCopied, nValue);
+}
+
+} // namespace
