@@ -86,13 +86,11 @@ DialogWindow::DialogWindow(CDialog& dialog, const DLGTEMPLATE& dlgTemplate, QWid
     setWindowTitle(QString::fromUtf8(dlgTemplate.pszCaption));
     const QFont font = AfxDialogFont(dlgTemplate);
     setFont(font);
-    const DialogBaseUnits units = AfxDialogBaseUnits(font);
-    setFixedSize(AfxMapDialogRect(units, 0, 0, dlgTemplate.cx, dlgTemplate.cy).size());
     AfxRegisterWindow(this);
     installEventFilter(this);
 
     for (const DLGITEMTEMPLATE& item : dlgTemplate.items)
-        m_items.emplace_back(CreateItem(item, units));
+        m_items.emplace_back(CreateItem(item));
 
     // A label's mnemonic is drawn underlined only when the label has a buddy; the buddy is the
     // tab stop the mnemonic leads to.
@@ -117,7 +115,7 @@ DialogWindow::DialogWindow(CDialog& dialog, const DLGTEMPLATE& dlgTemplate, QWid
     }
 }
 
-QWidget* DialogWindow::CreateItem(const DLGITEMTEMPLATE& item, const DialogBaseUnits& units) {
+QWidget* DialogWindow::CreateItem(const DLGITEMTEMPLATE& item) {
     const QString text = QString::fromUtf8(item.pszText ? item.pszText : "");
     QWidget* pWidget = nullptr;
     const DlgItemRole role = AfxItemRole(item);
@@ -159,10 +157,6 @@ QWidget* DialogWindow::CreateItem(const DLGITEMTEMPLATE& item, const DialogBaseU
         pWidget = pFrame;
     }
 
-    QRect rect = AfxMapDialogRect(units, item.x, item.y, item.cx, item.cy);
-    if (std::strcmp(item.pszClass, "STATIC") == 0 && (item.style & SS_TYPEMASK) == SS_ICON)
-        rect.setSize(QSize(32, 32)); // an icon control takes the size of its icon
-    pWidget->setGeometry(rect);
     pWidget->setFocusPolicy(
         role == DlgItemRole::Label || role == DlgItemRole::Other ? Qt::NoFocus : Qt::StrongFocus);
     pWidget->setProperty("afxControlId", item.id);
@@ -186,7 +180,23 @@ QWidget* DialogWindow::Item(int nID) const {
     return nullptr;
 }
 
+void DialogWindow::ApplyLayout() {
+    if (m_bLaidOut)
+        return;
+    m_bLaidOut = true;
+    const DialogBaseUnits units = AfxDialogBaseUnits(font());
+    setFixedSize(AfxMapDialogRect(units, 0, 0, m_template.cx, m_template.cy).size());
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const DLGITEMTEMPLATE& item = m_template.items[i];
+        QRect rect = AfxMapDialogRect(units, item.x, item.y, item.cx, item.cy);
+        if (std::strcmp(item.pszClass, "STATIC") == 0 && (item.style & SS_TYPEMASK) == SS_ICON)
+            rect.setSize(QSize(32, 32)); // an icon control takes the size of its icon
+        m_items[i]->setGeometry(rect);
+    }
+}
+
 void DialogWindow::CentreWindow() {
+    ApplyLayout();
     QRect area;
     if (QWidget* pOwner = parentWidget())
         area = pOwner->frameGeometry();

@@ -37,7 +37,11 @@ public:
     // The painter of the paint now running, or null outside painting.
     QPainter* ActivePainter() const { return m_pActivePainter; }
 
-    void CentreWindow();
+    // Places the window and its controls in pixels. Measuring the font is the costliest step
+    // of a start, so it waits until the window is about to be shown: a dialog that ends
+    // unseen, as the unattended run's does, never pays for it.
+    void ApplyLayout();
+    void CentreWindow(); // lays the window out first
     void ShowFirstTime(bool bFocusFirstTabStop);
 
 protected:
@@ -48,7 +52,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* pEvent) override;
 
 private:
-    QWidget* CreateItem(const DLGITEMTEMPLATE& item, const DialogBaseUnits& units);
+    QWidget* CreateItem(const DLGITEMTEMPLATE& item);
     bool HandleKey(QKeyEvent* pEvent);
     bool WantsKey(QKeyEvent* pEvent) const;
     int FocusIndex() const;
@@ -60,4 +64,5 @@ private:
     std::vector<QPointer<QWidget>> m_items; // in template order
     QMenu* m_pSystemMenu = nullptr;
     QPainter* m_pActivePainter = nullptr;
+    bool m_bLaidOut = false;
 };
