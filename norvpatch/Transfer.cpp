@@ -1,5 +1,6 @@
 #include "norvpatch/Transfer.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <curl/curl.h>
 #include <mutex>
@@ -48,8 +49,6 @@ Transfer::Transfer(std::string url, const NetworkSettings& settings, Sink sink)
     curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, m_settings.connectTimeoutSeconds);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, m_settings.stallTimeoutSeconds);
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);
     curl_easy_setopt(e, CURLOPT_USERAGENT, "NorvPatch/1.0");
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnData);
@@ -104,6 +103,13 @@ void Transfer::Wait() {
 }
 
 void Transfer::Run() {
+    // curl's own low-speed check averages over several seconds, so a transfer that stalls
+    // after a quick start would outlive the stall timeout by that much; this watch does not.
+    using Clock = std::chrono::steady_clock;
+    const auto stallLimit = std::chrono::seconds(m_settings.stallTimeoutSeconds);
+    auto lastActivity = Clock::now();
+    std::uint64_t lastReceived = 0;
+    bool stalled = false;
     CURLcode code = CURLE_OK;
     int running = 1;
     while (running) {
@@ -111,7 +117,14 @@ void Transfer::Run() {
             break;
         if (!running || m_cancel)
             break;
-        curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+        if (m_received != lastReceived) {
+            lastReceived = m_received;
+            lastActivity = Clock::now();
+        } else if (Clock::now() - lastActivity > stallLimit) {
+            stalled = true;
+            break;
+        }
+        curl_multi_poll(m_multi, nullptr, 0, 200, nullptr);
     }
     int queued = 0;
     while (CURLMsg* msg = curl_multi_info_read(m_multi, &queued))
@@ -130,6 +143,9 @@ void Transfer::Run() {
     m_outcome.ok = !running && code == CURLE_OK && !m_cancel && !m_refused;
     if (m_outcome.cancelled)
         m_outcome.error = "cancelled";
+    else if (stalled)
+        m_outcome.error =
+            "no data for " + std::to_string(m_settings.stallTimeoutSeconds) + " seconds";
     else if (m_refused)
         m_outcome.error = "more data than expected, or it could not be stored";
     else if (!m_outcome.ok)
