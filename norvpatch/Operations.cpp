@@ -10,6 +10,7 @@
 #include "norvpatch/DownloadDialog.h"
 #include "norvpatch/Feed.h"
 #include "norvpatch/Log.h"
+#include "norvpatch/PatchWriter.h"
 #include "norvpatch/ProgressWindow.h"
 #include "norvpatch/SelectHostDialog.h"
 #include "norvpatch/Transfer.h"
@@ -122,26 +123,12 @@ NR_RESULT FetchPatch(const Session& s, const Host& host, const CatalogueEntry& e
         Log("cannot create a file in the patch folder: " + std::string(std::strerror(errno)));
         return NR_DOWNLOAD_FAILED;
     }
-    Sha256 hash;
-    std::uint64_t written = 0;
-    bool writeFailed = false;
+    PatchWriter writer(fd);
+    std::uint64_t received = 0;
     const std::string url = FileUrl(host.url, entry.file);
     Transfer t(url, net, [&](const char* data, std::size_t n) {
-        if (written + n > entry.size)
-            return false;
-        hash.Update(data, n);
-        for (std::size_t done = 0; done < n;) {
-            const ssize_t w = write(fd, data + done, n - done);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                writeFailed = true;
-                return false;
-            }
-            done += std::size_t(w);
-        }
-        written += n;
-        return true;
+        received += n;
+        return received <= entry.size && writer.Write(data, n);
     });
 
     DownloadDialog dialog(s.config.parent, s.config.download, s.config.displayName, entry.file,
@@ -150,17 +137,19 @@ NR_RESULT FetchPatch(const Session& s, const Host& host, const CatalogueEntry& e
     const bool finished = RunResponsive(t, dialog);
     dialog.hide();
 
+    const bool stored = writer.Finish();
     bool verified = false;
     if (!finished) {
         // the dialog logged the cancel
+    } else if (!stored) {
+        Log("cannot write the patch file: " + std::string(std::strerror(writer.Error())));
     } else if (!t.Outcome().ok) {
-        if (writeFailed)
-            Log("cannot write the patch file: " + std::string(std::strerror(errno)));
-    } else if (written != entry.size) {
-        Log("size " + std::to_string(written) + " differs from the catalogue's " +
+        // the transfer logged its error
+    } else if (writer.Written() != entry.size) {
+        Log("size " + std::to_string(writer.Written()) + " differs from the catalogue's " +
             std::to_string(entry.size));
-    } else if (const std::string digest = hash.Hex(); digest != entry.sha256) {
-        Log("sha256 " + digest + " differs from the catalogue's " + entry.sha256);
+    } else if (writer.HexDigest() != entry.sha256) {
+        Log("sha256 " + writer.HexDigest() + " differs from the catalogue's " + entry.sha256);
     } else {
         verified = true;
     }
