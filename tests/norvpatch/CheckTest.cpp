@@ -53,6 +53,9 @@ struct VersionCase {
     const char* newest;
     NR_RESULT expected;
 };
+void PrintTo(const VersionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class VersionComparison : public ::testing::TestWithParam<VersionCase> {};
 
@@ -90,6 +93,9 @@ struct ServerCase {
     std::function<std::vector<std::string>(CheckFixture&)> servers;
     NR_RESULT expected;
 };
+void PrintTo(const ServerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CheckServers : public ::testing::TestWithParam<ServerCase> {};
 

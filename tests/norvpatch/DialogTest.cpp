@@ -88,6 +88,9 @@ struct LookCase {
     const char* image; // "" none, else a file name in the test folder
     bool imageShown;
 };
+void PrintTo(const LookCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DialogLook : public DialogTest, public ::testing::WithParamInterface<LookCase> {};
 

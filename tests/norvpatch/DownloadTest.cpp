@@ -139,6 +139,9 @@ struct HostListCase {
     const char* name;
     std::function<void(const std::string& feed)> arrange;
 };
+void PrintTo(const HostListCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HostList : public DownloadTest, public ::testing::WithParamInterface<HostListCase> {};
 
@@ -167,6 +170,9 @@ struct FailureCase {
     const char* name;
     std::function<void(DownloadTest&, LoopbackServer&)> arrange;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DownloadFailure : public DownloadTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -240,6 +246,9 @@ struct BufferCase {
     bool whole;
     int fixedSize = 0; // used instead when set
 };
+void PrintTo(const BufferCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PatchFileBuffer : public DownloadTest, public ::testing::WithParamInterface<BufferCase> {};
 

@@ -113,6 +113,9 @@ struct AuthCase {
     const char* password;
     NR_RESULT expected;
 };
+void PrintTo(const AuthCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProxyAuth : public ProxyTest, public ::testing::WithParamInterface<AuthCase> {};
 
