@@ -1,0 +1,88 @@
+#include "norvpatch/DownloadDialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <cstdio>
+
+namespace norvpatch {
+
+std::string FormatBytes(double bytes) {
+    static const char* units[] = {"bytes", "kB", "MB", "GB", "TB"};
+    int u = 0;
+    while (bytes >= 1000 && u < 4) {
+        bytes /= 1000;
+        ++u;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, u == 0 ? "%.0f %s" : "%.1f %s", bytes, units[u]);
+    return buf;
+}
+
+DownloadDialog::DownloadDialog(QWidget* parent, const DialogLook& look,
+                               const std::string& displayName, const std::string& file,
+                               const std::string& hostName, std::uint64_t size)
+    : WaitWindow(parent, true), m_size(size) {
+    setObjectName("NorvPatchDownloadDialog");
+    setWindowTitle(QString::fromStdString("Downloading " + displayName));
+    auto* outer = new QHBoxLayout(this);
+    AddImage(outer, look.imageFile);
+    auto* column = new QVBoxLayout;
+    outer->addLayout(column);
+
+    auto* what = new QLabel(QString::fromStdString(file + " from " + hostName));
+    what->setObjectName("fileLabel");
+    what->setMinimumWidth(380);
+    column->addWidget(what);
+    m_bar = new QProgressBar;
+    m_bar->setObjectName("progressBar");
+    m_bar->setRange(0, 1000);
+    m_bar->setValue(0);
+    column->addWidget(m_bar);
+
+    auto* form = new QFormLayout;
+    m_bytes = new QLabel;
+    m_bytes->setObjectName("bytesLabel");
+    m_rate = new QLabel;
+    m_rate->setObjectName("rateLabel");
+    m_timeLeft = new QLabel;
+    m_timeLeft->setObjectName("timeLeftLabel");
+    form->addRow("Received:", m_bytes);
+    form->addRow("Rate:", m_rate);
+    form->addRow("Time left:", m_timeLeft);
+    column->addLayout(form);
+
+    auto* buttons = new QDialogButtonBox;
+    AddHelpButton(buttons, look.help);
+    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    cancel->setObjectName("cancelButton");
+    connect(cancel, &QPushButton::clicked, this, [this] { RequestCancel(); });
+    column->addWidget(buttons);
+
+    m_clock.start();
+    ShowProgress(0, -1);
+}
+
+void DownloadDialog::ShowProgress(std::uint64_t received, std::int64_t) {
+    m_bar->setValue(m_size ? int(1000.0 * double(received) / double(m_size)) : 0);
+    m_bytes->setText(QString::fromStdString(FormatBytes(double(received)) + " of " +
+                                            FormatBytes(double(m_size))));
+    const double seconds = double(m_clock.elapsed()) / 1000.0;
+    if (seconds < 0.2 || received == 0) {
+        m_rate->setText("-");
+        m_timeLeft->setText("-");
+        return;
+    }
+    const double rate = double(received) / seconds;
+    m_rate->setText(QString::fromStdString(FormatBytes(rate) + "/s"));
+    const double left = received >= m_size ? 0 : double(m_size - received) / rate;
+    const long s = long(left + 0.5);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
+    m_timeLeft->setText(buf);
+}
+
+} // namespace norvpatch

@@ -1,0 +1,50 @@
+// The two files a directory server serves, catalogue.ini and hosts.ini (formats in README.md),
+// and the URL rules that join them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norvpatch {
+
+// One product's newest patch, as the catalogue announces it.
+struct CatalogueEntry {
+    std::string version;
+    std::string file; // a plain file name, never a path
+    std::uint64_t size = 0;
+    std::string sha256; // 64 lower-case hexadecimal digits
+};
+
+// One mirror the patch can be fetched from.
+struct Host {
+    std::string name; // shown in the Select Host dialog
+    std::string url;  // the folder the patch file lies in, absolute
+};
+
+struct CatalogueLookup {
+    bool productListed = false;
+    std::optional<CatalogueEntry> entry; // empty when the product's section is incomplete
+    std::string problem;                 // why entry is empty, for the log
+};
+
+// Finds the product's section (exact name) in catalogue text and checks every field.
+CatalogueLookup FindProduct(std::string_view catalogueText, std::string_view product);
+
+// The hosts in the order they are listed; each url resolved against the directory server's
+// base URL. Sections without a url are left out.
+std::vector<Host> ParseHosts(std::string_view hostsText, const std::string& serverBase);
+
+// A directory server as the user typed it (URL or folder path) turned into a base URL that ends
+// with '/', or "" for a scheme the library does not speak.
+std::string ServerBaseUrl(const std::string& server);
+
+// base joined with a file name, the name percent-encoded.
+std::string FileUrl(const std::string& base, const std::string& fileName);
+
+// The URL's scheme in lower case ("http", "https", "file", ...).
+std::string SchemeOf(const std::string& url);
+
+} // namespace norvpatch

@@ -1,0 +1,103 @@
+#include "norvpatch/PatchWriter.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace norvpatch {
+
+namespace {
+constexpr std::size_t kBlockSize = 1 << 20;
+constexpr std::size_t kMaxQueued = 16; // blocks waiting, so at most 16 MB in memory
+} // namespace
+
+PatchWriter::PatchWriter(int fd) : m_fd(fd) {
+    m_current.reserve(kBlockSize);
+    m_thread = std::thread([this] { Run(); });
+}
+
+PatchWriter::~PatchWriter() {
+    Finish();
+}
+
+bool PatchWriter::Write(const char* data, std::size_t size) {
+    while (size > 0) {
+        const std::size_t n = std::min(size, kBlockSize - m_current.size());
+        m_current.insert(m_current.end(), data, data + n);
+        data += n;
+        size -= n;
+        if (m_current.size() == kBlockSize)
+            Push();
+    }
+    std::lock_guard lock(m_mutex);
+    return !m_failed;
+}
+
+void PatchWriter::Push() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_queue.size() < kMaxQueued || m_failed; });
+    m_queue.push_back(std::move(m_current));
+    if (!m_spare.empty()) {
+        m_current = std::move(m_spare.back());
+        m_spare.pop_back();
+    } else {
+        m_current = Block();
+        m_current.reserve(kBlockSize);
+    }
+    m_current.clear();
+    m_changed.notify_all();
+}
+
+bool PatchWriter::Finish() {
+    if (!m_finished) {
+        m_finished = true;
+        if (!m_current.empty())
+            Push();
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+        m_digest = m_hash.Hex();
+    }
+    return !m_failed;
+}
+
+void PatchWriter::Run() {
+    for (;;) {
+        Block block;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_queue.empty() || m_closing; });
+            if (m_queue.empty())
+                return;
+            block = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_changed.notify_all();
+        }
+        bool failed = false;
+        if (!m_failed) {
+            m_hash.Update(block.data(), block.size());
+            for (std::size_t done = 0; done < block.size();) {
+                const ssize_t w = ::write(m_fd, block.data() + done, block.size() - done);
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w <= 0) {
+                    m_error = w < 0 ? errno : ENOSPC;
+                    failed = true;
+                    break;
+                }
+                done += std::size_t(w);
+            }
+            m_written += block.size();
+        }
+        std::lock_guard lock(m_mutex);
+        if (failed)
+            m_failed = true;
+        m_spare.push_back(std::move(block));
+        m_changed.notify_all();
+    }
+}
+
+} // namespace norvpatch

@@ -1,0 +1,56 @@
+// Stores a patch as it arrives: writes it to a file descriptor and hashes it on a thread of its
+// own, so that the thread receiving from the network only receives. Write() is called from one
+// thread (the transfer's); Finish() from any, once.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "norvpatch/Trust.h"
+
+namespace norvpatch {
+
+class PatchWriter {
+public:
+    explicit PatchWriter(int fd);
+    ~PatchWriter(); // finishes if Finish() was not called
+    PatchWriter(const PatchWriter&) = delete;
+    PatchWriter& operator=(const PatchWriter&) = delete;
+
+    // Queues the bytes; false once an earlier write has failed. Waits while much is queued.
+    bool Write(const char* data, std::size_t size);
+    // Writes what is queued and waits for it. Returns false if any write failed; then Error()
+    // is the errno of the failure.
+    bool Finish();
+
+    std::uint64_t Written() const { return m_written; }
+    const std::string& HexDigest() const { return m_digest; } // after Finish()
+    int Error() const { return m_error; }
+
+private:
+    using Block = std::vector<char>;
+    void Push();
+    void Run();
+
+    int m_fd;
+    Block m_current;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Block> m_queue;
+    std::vector<Block> m_spare;
+    bool m_closing = false;
+    bool m_finished = false;
+    bool m_failed = false;
+    int m_error = 0;
+    std::uint64_t m_written = 0;
+    Sha256 m_hash;
+    std::string m_digest;
+    std::thread m_thread;
+};
+
+} // namespace norvpatch

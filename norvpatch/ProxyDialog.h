@@ -1,0 +1,40 @@
+// The Proxy Configuration dialog: no proxy, the system's settings (the environment's
+// http_proxy, https_proxy, no_proxy), or a manual host, port, user and password. A stored
+// password is never put back into the form: the field stays empty, and left empty it keeps the
+// stored one (an empty user name drops it).
+// objectNames: "NorvPatchProxyDialog", "noProxyRadio", "systemProxyRadio", "manualProxyRadio",
+// "hostEdit", "portSpin", "userEdit", "passwordEdit", "okButton", "cancelButton", and when
+// configured "imageLabel", "helpButton".
+#pragma once
+
+#include "norvpatch/DialogParts.h"
+#include "norvpatch/Proxy.h"
+
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+namespace norvpatch {
+
+class ProxyDialog : public QDialog {
+public:
+    ProxyDialog(QWidget* parent, const DialogLook& look, const ProxySettings& current);
+    // The settings as the form holds them; read after exec() gave Accepted.
+    ProxySettings Settings() const;
+
+private:
+    void UpdateEnabled();
+
+    const ProxySettings& m_current;
+    QRadioButton* m_none;
+    QRadioButton* m_system;
+    QRadioButton* m_manual;
+    QLineEdit* m_host;
+    QSpinBox* m_port;
+    QLineEdit* m_user;
+    QLineEdit* m_password;
+    QPushButton* m_ok;
+};
+
+} // namespace norvpatch

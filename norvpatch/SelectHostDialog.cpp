@@ -1,0 +1,64 @@
+#include "norvpatch/SelectHostDialog.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "norvpatch/Log.h"
+#include "norvpatch/ProxyDialog.h"
+
+namespace norvpatch {
+
+SelectHostDialog::SelectHostDialog(QWidget* parent, const DialogLook& look,
+                                   const DialogLook& proxyLook, const std::string& displayName,
+                                   const std::string& version, const std::vector<Host>& hosts,
+                                   ProxySettings& proxy)
+    : QDialog(parent) {
+    setObjectName("NorvPatchSelectHostDialog");
+    setWindowTitle("Select Host");
+    auto* outer = new QHBoxLayout(this);
+    AddImage(outer, look.imageFile);
+    auto* column = new QVBoxLayout;
+    outer->addLayout(column);
+
+    column->addWidget(new QLabel(QString::fromStdString(
+        "Version " + version + " of " + displayName + " is available.\nDownload it from:")));
+    m_list = new QListWidget;
+    m_list->setObjectName("hostList");
+    for (const Host& h : hosts)
+        m_list->addItem(QString::fromStdString(h.name));
+    m_list->setCurrentRow(0);
+    column->addWidget(m_list);
+
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
+    ok->setObjectName("okButton");
+    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    cancel->setObjectName("cancelButton");
+    QPushButton* proxyButton = buttons->addButton("&Proxy...", QDialogButtonBox::ActionRole);
+    proxyButton->setObjectName("proxyButton");
+    AddHelpButton(buttons, look.help);
+    column->addWidget(buttons);
+
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    connect(m_list, &QListWidget::currentRowChanged, ok,
+            [ok](int row) { ok->setEnabled(row >= 0); });
+    connect(proxyButton, &QPushButton::clicked, this, [this, proxyLook, &proxy] {
+        ProxyDialog dlg(this, proxyLook, proxy);
+        if (dlg.exec() == QDialog::Accepted) {
+            proxy = dlg.Settings();
+            Log("proxy settings changed: " + proxy.Describe());
+        }
+    });
+}
+
+int SelectHostDialog::Chosen() const {
+    return m_list->currentRow();
+}
+
+} // namespace norvpatch

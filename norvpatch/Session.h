@@ -1,0 +1,36 @@
+// Everything the library holds between calls: the caller's last configuration (copies of the
+// strings it was handed), the user's proxy choice (memory only, for the process's lifetime)
+// and the last verified download.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "norvpatch/DialogParts.h"
+#include "norvpatch/Proxy.h"
+
+class QWidget;
+
+namespace norvpatch {
+
+struct Configuration {
+    QWidget* parent = nullptr;
+    std::string product;
+    std::string displayName;
+    std::string patchFolder;
+    std::string currentVersion;
+    std::vector<std::string> servers;
+    DialogLook select;
+    DialogLook proxy;
+    DialogLook download;
+};
+
+struct Session {
+    Configuration config;
+    ProxySettings proxy;
+    std::string patchFile; // "" unless the last download was verified
+};
+
+Session& TheSession();
+
+} // namespace norvpatch

@@ -1,0 +1,106 @@
+#include "norvpatch/Trust.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <dlfcn.h>
+#include <openssl/evp.h>
+
+#include "norvpatch/Log.h"
+
+namespace norvpatch {
+
+namespace {
+constexpr const char* kKeysFileName = "norvpatch-trusted-keys.txt";
+
+std::string FromBase64(std::string_view text) {
+    const auto r =
+        QByteArray::fromBase64Encoding(QByteArray(text.data(), qsizetype(text.size())).trimmed(),
+                                       QByteArray::AbortOnBase64DecodingErrors);
+    return r ? r.decoded.toStdString() : std::string();
+}
+} // namespace
+
+struct Sha256::State {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+};
+
+Sha256::Sha256() : m_state(std::make_unique<State>()) {
+    EVP_DigestInit_ex(m_state->ctx, EVP_sha256(), nullptr);
+}
+
+Sha256::~Sha256() {
+    EVP_MD_CTX_free(m_state->ctx);
+}
+
+void Sha256::Update(const void* data, std::size_t size) {
+    EVP_DigestUpdate(m_state->ctx, data, size);
+}
+
+std::string Sha256::Hex() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_DigestFinal_ex(m_state->ctx, digest, &n);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < n; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
+
+std::string TrustedKeysPath() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&TrustedKeysPath), &info) || !info.dli_fname)
+        return kKeysFileName;
+    return (QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + "/" + kKeysFileName)
+        .toStdString();
+}
+
+std::vector<std::string> LoadTrustedKeys(const std::string& path) {
+    std::vector<std::string> keys;
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        Log("trusted keys: cannot read " + Quoted(path));
+        return keys;
+    }
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        std::string key = FromBase64(line.toStdString());
+        if (key.size() == 32)
+            keys.push_back(std::move(key));
+        else
+            Log("trusted keys: skipped a line that is not an Ed25519 public key");
+    }
+    return keys;
+}
+
+bool VerifySignature(std::string_view message, std::string_view signatureText,
+                     const std::vector<std::string>& keys) {
+    const std::string sig = FromBase64(signatureText);
+    if (sig.size() != 64)
+        return false;
+    for (const std::string& key : keys) {
+        EVP_PKEY* pkey = EVP_PKEY_new_raw_public_key(
+            EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+            key.size());
+        if (!pkey)
+            continue;
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        const bool ok =
+            EVP_DigestVerifyInit(ctx, nullptr, nullptr, nullptr, pkey) == 1 &&
+            EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
+                             reinterpret_cast<const unsigned char*>(message.data()),
+                             message.size()) == 1;
+        EVP_MD_CTX_free(ctx);
+        EVP_PKEY_free(pkey);
+        if (ok)
+            return true;
+    }
+    return false;
+}
+
+} // namespace norvpatch

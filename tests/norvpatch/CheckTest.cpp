@@ -1,0 +1,255 @@
+// NR_CheckForPatch against folder, file:// and loopback HTTP directory servers.
+#include <QDialog>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "tests/norvpatch/LoopbackServer.h"
+#include "tests/norvpatch/Support.h"
+
+using namespace testing_support;
+
+namespace {
+
+const std::string kPatch = "#!/bin/sh\necho patched\n";
+
+class CheckFixture {
+public:
+    QTemporaryDir dir;
+    LoopbackServer server;
+
+    std::string Folder(const std::string& name) const {
+        return QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString();
+    }
+    // A folder feed announcing version for NorvDemo.
+    std::string FolderFeed(const std::string& name, const std::string& version) {
+        WriteFile(Folder(name) + "/catalogue.ini",
+                  CatalogueSection("NorvDemo", version, "patch.sh", kPatch));
+        return Folder(name);
+    }
+    // An http feed under /prefix/ announcing version, signed as asked.
+    enum class Sig { Trusted, Untrusted, Missing, Garbage };
+    std::string HttpFeed(const std::string& prefix, const std::string& version, Sig sig,
+                         Fault fault = Fault::None) {
+        const std::string catalogue = CatalogueSection("NorvDemo", version, "patch.sh", kPatch);
+        server.Serve(prefix + "catalogue.ini", catalogue, fault);
+        if (sig == Sig::Trusted)
+            server.Serve(prefix + "catalogue.ini.sig", SignWithTrustedKey(catalogue));
+        else if (sig == Sig::Untrusted)
+            server.Serve(prefix + "catalogue.ini.sig", SignWithUntrustedKey(catalogue));
+        else if (sig == Sig::Garbage)
+            server.Serve(prefix + "catalogue.ini.sig", "not a signature\n");
+        return server.Url(prefix);
+    }
+};
+
+// ---- the version comparison, as the check sees it ----
+
+struct VersionCase {
+    const char* name;
+    const char* current;
+    const char* newest;
+    NR_RESULT expected;
+};
+void PrintTo(const VersionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class VersionComparison : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(VersionComparison, NewerOnlyWhenANumericSegmentIsGreater) {
+    const VersionCase& c = GetParam();
+    CheckFixture f;
+    LibraryConfig s;
+    s.currentVersion = c.current;
+    s.servers = {f.FolderFeed("feed", c.newest)};
+    Configure(s);
+    EXPECT_EQ(NR_CheckForPatch(false), c.expected) << c.current << " vs " << c.newest;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VersionComparison,
+    ::testing::Values(VersionCase{"TenIsNewerThanNine", "1.9", "1.10", NR_PATCH_FOUND},
+                      VersionCase{"NineIsOlderThanTen", "1.10", "1.9", NR_UP_TO_DATE},
+                      VersionCase{"MissingSegmentIsZero", "1.0", "1.0.0", NR_UP_TO_DATE},
+                      VersionCase{"ExtraZeroSegmentIsEqual", "1.0.0", "1.0", NR_UP_TO_DATE},
+                      VersionCase{"ExtraNonZeroSegmentIsNewer", "1.2.3", "1.2.3.1", NR_PATCH_FOUND},
+                      VersionCase{"Equal", "1.1", "1.1", NR_UP_TO_DATE},
+                      VersionCase{"OlderMajor", "2", "1.99", NR_UP_TO_DATE},
+                      VersionCase{"NewerMajor", "1.99", "2", NR_PATCH_FOUND},
+                      VersionCase{"LeadingZerosIgnored", "01.02", "1.2", NR_UP_TO_DATE},
+                      VersionCase{"EmptyCurrentIsOldest", "", "0.1", NR_PATCH_FOUND},
+                      VersionCase{"LongerThanAnyIntegerType", "99999999999999999999",
+                                  "100000000000000000000", NR_PATCH_FOUND},
+                      VersionCase{"SuffixAfterDigitsIgnored", "1.0b", "1.0", NR_UP_TO_DATE}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- which server answers, and what it takes for an answer to count ----
+
+struct ServerCase {
+    const char* name;
+    std::function<std::vector<std::string>(CheckFixture&)> servers;
+    NR_RESULT expected;
+};
+void PrintTo(const ServerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CheckServers : public ::testing::TestWithParam<ServerCase> {};
+
+TEST_P(CheckServers, FirstServerThatAnswersWithATrustedCatalogueDecides) {
+    CheckFixture f;
+    ASSERT_NE(f.server.Port(), 0);
+    LibraryConfig s;
+    s.servers = GetParam().servers(f);
+    Configure(s);
+    EXPECT_EQ(NR_CheckForPatch(false), GetParam().expected);
+}
+
+using Sig = CheckFixture::Sig;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckServers,
+    ::testing::Values(
+        ServerCase{"FolderNewer",
+                   [](CheckFixture& f) { return std::vector{f.FolderFeed("a", "1.1")}; },
+                   NR_PATCH_FOUND},
+        ServerCase{"FolderSameVersion",
+                   [](CheckFixture& f) { return std::vector{f.FolderFeed("a", "1.0")}; },
+                   NR_UP_TO_DATE},
+        ServerCase{"FileUrlNewer",
+                   [](CheckFixture& f) {
+                       return std::vector{
+                           QUrl::fromLocalFile(QString::fromStdString(f.FolderFeed("a", "1.1")))
+                               .toString()
+                               .toStdString()};
+                   },
+                   NR_PATCH_FOUND},
+        ServerCase{"NoServer", [](CheckFixture&) { return std::vector<std::string>{}; },
+                   NR_NO_CONNECTION},
+        ServerCase{"FolderWithoutCatalogue",
+                   [](CheckFixture& f) { return std::vector{f.Folder("empty")}; },
+                   NR_NO_CONNECTION},
+        ServerCase{"UnsupportedScheme",
+                   [](CheckFixture&) { return std::vector<std::string>{"ftp://127.0.0.1/"}; },
+                   NR_NO_CONNECTION},
+        ServerCase{
+            "HttpSignedNewer",
+            [](CheckFixture& f) { return std::vector{f.HttpFeed("/", "1.1", Sig::Trusted)}; },
+            NR_PATCH_FOUND},
+        ServerCase{
+            "HttpUnsigned",
+            [](CheckFixture& f) { return std::vector{f.HttpFeed("/", "1.1", Sig::Missing)}; },
+            NR_NO_CONNECTION},
+        ServerCase{
+            "HttpSignedByUntrustedKey",
+            [](CheckFixture& f) { return std::vector{f.HttpFeed("/", "1.1", Sig::Untrusted)}; },
+            NR_NO_CONNECTION},
+        ServerCase{
+            "HttpSignatureGarbage",
+            [](CheckFixture& f) { return std::vector{f.HttpFeed("/", "1.1", Sig::Garbage)}; },
+            NR_NO_CONNECTION},
+        ServerCase{"HttpSignatureOfOtherText",
+                   [](CheckFixture& f) {
+                       const std::string url = f.HttpFeed("/", "1.1", Sig::Missing);
+                       f.server.Serve("/catalogue.ini.sig", SignWithTrustedKey("[NorvDemo]\n"));
+                       return std::vector{url};
+                   },
+                   NR_NO_CONNECTION},
+        ServerCase{"Http404",
+                   [](CheckFixture& f) {
+                       return std::vector{f.HttpFeed("/", "1.1", Sig::Trusted, Fault::NotFound)};
+                   },
+                   NR_NO_CONNECTION},
+        ServerCase{"Http500",
+                   [](CheckFixture& f) {
+                       return std::vector{f.HttpFeed("/", "1.1", Sig::Trusted, Fault::ServerError)};
+                   },
+                   NR_NO_CONNECTION},
+        ServerCase{"HttpStalled",
+                   [](CheckFixture& f) {
+                       return std::vector{f.HttpFeed("/", "1.1", Sig::Trusted, Fault::Stall)};
+                   },
+                   NR_NO_CONNECTION},
+        ServerCase{"HttpTruncated",
+                   [](CheckFixture& f) {
+                       return std::vector{f.HttpFeed("/", "1.1", Sig::Trusted, Fault::Truncate)};
+                   },
+                   NR_NO_CONNECTION},
+        ServerCase{
+            "NothingListening",
+            [](CheckFixture&) { return std::vector<std::string>{"http://127.0.0.1:1/feed"}; },
+            NR_NO_CONNECTION},
+        ServerCase{"DeadFirstThenFolder",
+                   [](CheckFixture& f) {
+                       return std::vector<std::string>{"http://127.0.0.1:1/", f.Folder("none"),
+                                                       f.FolderFeed("b", "1.1")};
+                   },
+                   NR_PATCH_FOUND},
+        ServerCase{"UpToDateFirstDecidesOverNewerSecond",
+                   [](CheckFixture& f) {
+                       return std::vector{f.FolderFeed("a", "1.0"), f.FolderFeed("b", "9.0")};
+                   },
+                   NR_UP_TO_DATE},
+        ServerCase{"UnsignedHttpSkippedForNextServer",
+                   [](CheckFixture& f) {
+                       return std::vector{f.HttpFeed("/x/", "1.0", Sig::Missing),
+                                          f.HttpFeed("/y/", "1.1", Sig::Trusted)};
+                   },
+                   NR_PATCH_FOUND},
+        ServerCase{"ProductNotListed",
+                   [](CheckFixture& f) {
+                       WriteFile(f.Folder("a") + "/catalogue.ini",
+                                 CatalogueSection("Other", "9.0", "p", kPatch));
+                       return std::vector{f.Folder("a"), f.FolderFeed("b", "9.0")};
+                   },
+                   NR_UP_TO_DATE},
+        ServerCase{"UnusableEntrySkippedForNextServer",
+                   [](CheckFixture& f) {
+                       WriteFile(f.Folder("a") + "/catalogue.ini",
+                                 "[NorvDemo]\nversion=9.0\nfile=../escape\nsize=1\nsha256=" +
+                                     std::string(64, 'a') + "\n");
+                       return std::vector{f.Folder("a"), f.FolderFeed("b", "1.1")};
+                   },
+                   NR_PATCH_FOUND}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the progress window ----
+
+TEST(CheckWindow, AbortableCheckCancelsAtOnceWithUserAborted) {
+    CheckFixture f;
+    LibraryConfig s;
+    s.servers = {f.HttpFeed("/", "1.1", Sig::Trusted, Fault::Stall)};
+    Configure(s);
+    bool hadCancel = false;
+    UserScript user;
+    user.Then("NorvPatchProgressDialog", [&](QWidget* w) { hadCancel = Click(w, "cancelButton"); });
+    EXPECT_EQ(NR_CheckForPatch(true), NR_USER_ABORTED);
+    EXPECT_TRUE(hadCancel);
+    EXPECT_EQ(FindWindow("NorvPatchProgressDialog"), nullptr);
+}
+
+TEST(CheckWindow, CheckThatMayNotBeAbortedHasNoCancelAndIgnoresEscape) {
+    CheckFixture f;
+    LibraryConfig s;
+    s.servers = {f.HttpFeed("/", "1.1", Sig::Trusted, Fault::Stall)};
+    Configure(s);
+    bool hadCancel = true;
+    std::string status;
+    UserScript user;
+    user.Then("NorvPatchProgressDialog", [&](QWidget* w) {
+        hadCancel = w->findChild<QWidget*>("cancelButton") != nullptr;
+        status = w->findChild<QWidget*>("statusLabel")->property("text").toString().toStdString();
+        if (auto* dlg = qobject_cast<QDialog*>(w))
+            dlg->reject(); // what Escape and the close box do
+    });
+    // The stalled server ends as "no connection" after the stall timeout, not as a cancel.
+    EXPECT_EQ(NR_CheckForPatch(false), NR_NO_CONNECTION);
+    EXPECT_TRUE(user.Done());
+    EXPECT_FALSE(hadCancel);
+    EXPECT_NE(status.find(f.server.Url("/")), std::string::npos) << status;
+}
+
+} // namespace

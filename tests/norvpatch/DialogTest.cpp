@@ -1,0 +1,219 @@
+// The library's three dialogs on the offscreen platform: cancel in each, the Help button and
+// the configured bitmap, the owner window.
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "tests/norvpatch/LoopbackServer.h"
+#include "tests/norvpatch/Support.h"
+
+using namespace testing_support;
+
+namespace {
+
+const std::string kPatch(300000, 'p');
+
+enum class Which { Select, Proxy, Download };
+
+class DialogTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    LoopbackServer server;
+
+    std::string Path(const std::string& name) const {
+        return QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString();
+    }
+
+    void SetUp() override {
+        ASSERT_NE(server.Port(), 0);
+        WriteFile(Path("feed/catalogue.ini"), CatalogueSection("NorvDemo", "1.1", "P", kPatch));
+        WriteFile(Path("feed/hosts.ini"), "[Loopback]\nurl=" + server.Url("/m/") + "\n");
+        // Stalled, so that the Download dialog stays up until the user acts.
+        server.Serve("/m/P", kPatch, Fault::Stall);
+        QImage image(17, 23, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        image.save(QString::fromStdString(Path("image.bmp")), "BMP");
+        WriteFile(Path("broken.bmp"), "not a bitmap");
+        g_helpCalls = 0;
+    }
+
+    LibraryConfig Basic() const {
+        LibraryConfig s;
+        s.servers = {Path("feed")};
+        s.patchFolder = Path("patches");
+        return s;
+    }
+
+    // Runs a download in which the user reaches the dialog, lets inspect look at it, and then
+    // cancels it (and the Select Host dialog behind a Proxy dialog).
+    NR_RESULT CancelIn(Which which, const std::function<void(QWidget*)>& inspect) {
+        UserScript user;
+        switch (which) {
+        case Which::Select:
+            user.Then("NorvPatchSelectHostDialog", [&](QWidget* w) {
+                inspect(w);
+                Click(w, "cancelButton");
+            });
+            break;
+        case Which::Proxy:
+            user.Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "proxyButton"); })
+                .Then("NorvPatchProxyDialog",
+                      [&](QWidget* w) {
+                          inspect(w);
+                          Click(w, "cancelButton");
+                      })
+                .Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "cancelButton"); });
+            break;
+        case Which::Download:
+            user.Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "okButton"); })
+                .Then("NorvPatchDownloadDialog", [&](QWidget* w) {
+                    inspect(w);
+                    Click(w, "cancelButton");
+                });
+            break;
+        }
+        const NR_RESULT r = NR_DownloadPatch();
+        EXPECT_TRUE(user.Done()) << "never saw " << user.Pending();
+        return r;
+    }
+};
+
+struct LookCase {
+    const char* name;
+    Which which;
+    bool help;
+    const char* image; // "" none, else a file name in the test folder
+    bool imageShown;
+};
+void PrintTo(const LookCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DialogLook : public DialogTest, public ::testing::WithParamInterface<LookCase> {};
+
+TEST_P(DialogLook, HelpButtonOnlyWithACallbackAndBitmapOnlyWhenItLoads) {
+    const LookCase& c = GetParam();
+    LibraryConfig s = Basic();
+    const NR_HelpCallback help = c.help ? &CountingHelp : nullptr;
+    const std::string image = *c.image ? Path(c.image) : "";
+    // Only the dialog under test gets the help callback and the image: the others must not
+    // borrow them.
+    switch (c.which) {
+    case Which::Select:
+        s.selectHelp = help;
+        s.selectImage = image;
+        break;
+    case Which::Proxy:
+        s.proxyHelp = help;
+        s.proxyImage = image;
+        break;
+    case Which::Download:
+        s.downloadHelp = help;
+        s.downloadImage = image;
+        break;
+    }
+    Configure(s);
+    bool hadHelp = false;
+    QSize imageSize;
+    int callsAfterClick = 0;
+    EXPECT_EQ(CancelIn(c.which,
+                       [&](QWidget* w) {
+                           if (auto* label = w->findChild<QLabel*>("imageLabel"))
+                               imageSize = label->pixmap().size();
+                           hadHelp = Click(w, "helpButton");
+                           callsAfterClick = g_helpCalls;
+                       }),
+              NR_USER_ABORTED);
+    EXPECT_EQ(hadHelp, c.help);
+    EXPECT_EQ(callsAfterClick, c.help ? 1 : 0);
+    EXPECT_EQ(imageSize, c.imageShown ? QSize(17, 23) : QSize());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DialogLook,
+    ::testing::Values(LookCase{"SelectPlain", Which::Select, false, "", false},
+                      LookCase{"SelectHelpAndImage", Which::Select, true, "image.bmp", true},
+                      LookCase{"SelectBrokenImage", Which::Select, true, "broken.bmp", false},
+                      LookCase{"SelectMissingImage", Which::Select, false, "absent.bmp", false},
+                      LookCase{"ProxyPlain", Which::Proxy, false, "", false},
+                      LookCase{"ProxyHelpAndImage", Which::Proxy, true, "image.bmp", true},
+                      LookCase{"ProxyBrokenImage", Which::Proxy, false, "broken.bmp", false},
+                      LookCase{"DownloadPlain", Which::Download, false, "", false},
+                      LookCase{"DownloadHelpAndImage", Which::Download, true, "image.bmp", true},
+                      LookCase{"DownloadBrokenImage", Which::Download, true, "broken.bmp", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DialogTest, CancelInEachDialogGivesUserAbortedAndLeavesNoFile) {
+    for (Which which : {Which::Select, Which::Proxy, Which::Download}) {
+        Configure(Basic());
+        EXPECT_EQ(CancelIn(which, [](QWidget*) {}), NR_USER_ABORTED) << int(which);
+        EXPECT_EQ(PatchFile(), "");
+        EXPECT_EQ(FilesIn(Path("patches")), std::vector<std::string>{});
+    }
+}
+
+TEST_F(DialogTest, CancelWhileLookingForThePatchGivesUserAborted) {
+    const std::string catalogue = ReadFile(Path("feed/catalogue.ini"));
+    server.Serve("/catalogue.ini", catalogue, Fault::Stall);
+    LibraryConfig s = Basic();
+    s.servers = {server.Url("/")};
+    Configure(s);
+    UserScript user;
+    user.Then("NorvPatchProgressDialog", [](QWidget* w) { Click(w, "cancelButton"); });
+    EXPECT_EQ(NR_DownloadPatch(), NR_USER_ABORTED);
+    EXPECT_TRUE(user.Done());
+}
+
+TEST_F(DialogTest, DownloadDialogShowsProgressWhileTheTransferRuns) {
+    Configure(Basic());
+    std::string bytes;
+    int progress = -1;
+    UserScript user;
+    std::function<void(QWidget*)> look = [&](QWidget* w) {
+        // Half the body arrives before the server stalls; look again until the dialog says so.
+        const QString text = w->findChild<QLabel*>("bytesLabel")->text();
+        if (!text.startsWith("150.0 kB")) {
+            user.Then("NorvPatchDownloadDialog", look);
+            return;
+        }
+        bytes = text.toStdString();
+        progress = w->findChild<QWidget*>("progressBar")->property("value").toInt();
+        Click(w, "cancelButton");
+    };
+    user.Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "okButton"); })
+        .Then("NorvPatchDownloadDialog", look);
+    EXPECT_EQ(NR_DownloadPatch(), NR_USER_ABORTED);
+    EXPECT_EQ(bytes, "150.0 kB of 300.0 kB");
+    EXPECT_EQ(progress, 500);
+}
+
+TEST_F(DialogTest, DialogsAreOwnedByTheParentWindow) {
+    QWidget owner;
+    owner.show();
+    LibraryConfig s = Basic();
+    s.parent = &owner;
+    Configure(s);
+    QWidget* selectParent = nullptr;
+    QWidget* proxyParent = nullptr;
+    UserScript user;
+    user.Then("NorvPatchSelectHostDialog",
+              [&](QWidget* w) {
+                  selectParent = w->parentWidget();
+                  Click(w, "proxyButton");
+              })
+        .Then("NorvPatchProxyDialog",
+              [&](QWidget* w) {
+                  proxyParent = w->parentWidget();
+                  Click(w, "cancelButton");
+              })
+        .Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "cancelButton"); });
+    EXPECT_EQ(NR_DownloadPatch(), NR_USER_ABORTED);
+    EXPECT_EQ(selectParent, &owner);
+    EXPECT_NE(proxyParent, nullptr);
+    NR_SetParentWindow(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,279 @@
+// NR_DownloadPatch and NR_GetPatchFile: the verified file, and no file whenever anything fails.
+#include <QDir>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/norvpatch/LoopbackServer.h"
+#include "tests/norvpatch/Support.h"
+
+using namespace testing_support;
+
+namespace {
+
+const std::string kPatch = "#!/bin/sh\necho patched\n" + std::string(100000, '#') + "\n";
+
+// A directory server in a folder whose host list points at the loopback server, where the
+// patch lies under /mirror/.
+class DownloadTest : public ::testing::Test {
+public:
+    QTemporaryDir dir;
+    LoopbackServer server;
+    std::string feed = Path("feed");
+    std::string patchFolder = Path("patches");
+
+    std::string Path(const std::string& name) const {
+        return QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString();
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_NE(server.Port(), 0);
+        WriteFile(feed + "/catalogue.ini",
+                  CatalogueSection("NorvDemo", "1.1", "NorvDemoPatch", kPatch));
+        WriteFile(feed + "/hosts.ini", "[Loopback]\nurl=" + server.Url("/mirror/") + "\n");
+        server.Serve("/mirror/NorvDemoPatch", kPatch);
+        g_helpCalls = 0;
+    }
+
+    LibraryConfig Basic() const {
+        LibraryConfig s;
+        s.servers = {feed};
+        s.patchFolder = patchFolder;
+        return s;
+    }
+
+    // Runs the download with a user who takes the first host.
+    NR_RESULT Download(const LibraryConfig& s) {
+        Configure(s);
+        UserScript user;
+        user.Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "okButton"); });
+        return NR_DownloadPatch();
+    }
+};
+
+TEST_F(DownloadTest, VerifiedPatchLandsInThePatchFolderExecutableForItsOwner) {
+    ASSERT_EQ(Download(Basic()), NR_PATCH_DOWNLOADED);
+    const std::string expected = patchFolder + "/NorvDemoPatch";
+    EXPECT_EQ(PatchFile(), expected);
+    EXPECT_EQ(ReadFile(expected), kPatch);
+    EXPECT_EQ(FilesIn(patchFolder), std::vector<std::string>{"NorvDemoPatch"});
+    struct stat st {};
+    ASSERT_EQ(stat(expected.c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);
+}
+
+TEST_F(DownloadTest, HostFromAFolderHostListIsResolvedAgainstTheServer) {
+    WriteFile(feed + "/files/NorvDemoPatch", kPatch);
+    WriteFile(feed + "/hosts.ini", "[Here]\nurl=files/\n");
+    ASSERT_EQ(Download(Basic()), NR_PATCH_DOWNLOADED);
+    EXPECT_EQ(ReadFile(PatchFile()), kPatch);
+}
+
+TEST_F(DownloadTest, ReplacesAnEarlierFileOfTheSameName) {
+    WriteFile(patchFolder + "/NorvDemoPatch", "old");
+    ASSERT_EQ(Download(Basic()), NR_PATCH_DOWNLOADED);
+    EXPECT_EQ(ReadFile(patchFolder + "/NorvDemoPatch"), kPatch);
+}
+
+TEST_F(DownloadTest, MissingPatchFolderIsCreated) {
+    LibraryConfig s = Basic();
+    s.patchFolder = Path("a/b/c");
+    ASSERT_EQ(Download(s), NR_PATCH_DOWNLOADED);
+    EXPECT_EQ(PatchFile(), Path("a/b/c") + "/NorvDemoPatch");
+}
+
+TEST_F(DownloadTest, EmptyPatchFolderMeansTheUsersTemporaryFolder) {
+    const std::string tmp = Path("tmp");
+    QDir().mkpath(QString::fromStdString(tmp));
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    LibraryConfig s = Basic();
+    s.patchFolder = "";
+    const NR_RESULT r = Download(s);
+    old ? setenv("TMPDIR", saved.c_str(), 1) : unsetenv("TMPDIR");
+    ASSERT_EQ(r, NR_PATCH_DOWNLOADED);
+    EXPECT_EQ(PatchFile(), tmp + "/NorvDemoPatch");
+}
+
+TEST_F(DownloadTest, UserChoosesTheSecondHost) {
+    WriteFile(feed + "/hosts.ini", "[First]\nurl=" + server.Url("/one/") +
+                                       "\n[Second mirror]\nurl=" + server.Url("/two/") + "\n");
+    server.Serve("/one/NorvDemoPatch", kPatch);
+    server.Serve("/two/NorvDemoPatch", kPatch);
+    Configure(Basic());
+    std::vector<std::string> shown;
+    UserScript user;
+    user.Then("NorvPatchSelectHostDialog", [&](QWidget* w) {
+        auto* list = w->findChild<QListWidget*>("hostList");
+        for (int i = 0; i < list->count(); ++i)
+            shown.push_back(list->item(i)->text().toStdString());
+        list->setCurrentRow(1);
+        Click(w, "okButton");
+    });
+    ASSERT_EQ(NR_DownloadPatch(), NR_PATCH_DOWNLOADED);
+    EXPECT_EQ(shown, (std::vector<std::string>{"First", "Second mirror"}));
+    EXPECT_EQ(server.CountRequests("/one/NorvDemoPatch"), 0);
+    EXPECT_EQ(server.CountRequests("/two/NorvDemoPatch"), 1);
+}
+
+TEST_F(DownloadTest, UpToDateAndNoServerEndBeforeAnyDialog) {
+    LibraryConfig s = Basic();
+    s.currentVersion = "1.1";
+    Configure(s);
+    EXPECT_EQ(NR_DownloadPatch(), NR_UP_TO_DATE);
+    s.servers = {Path("nowhere")};
+    Configure(s);
+    EXPECT_EQ(NR_DownloadPatch(), NR_NO_CONNECTION);
+    EXPECT_EQ(PatchFile(), "");
+    EXPECT_EQ(server.CountRequests("/mirror/NorvDemoPatch"), 0);
+}
+
+// ---- the host list ----
+
+struct HostListCase {
+    const char* name;
+    std::function<void(const std::string& feed)> arrange;
+};
+void PrintTo(const HostListCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HostList : public DownloadTest, public ::testing::WithParamInterface<HostListCase> {};
+
+TEST_P(HostList, WithoutAUsableHostListTheResultIsNoHostList) {
+    GetParam().arrange(feed);
+    Configure(Basic());
+    EXPECT_EQ(NR_DownloadPatch(), NR_NO_HOST_LIST);
+    EXPECT_EQ(FindWindow("NorvPatchSelectHostDialog"), nullptr);
+    EXPECT_EQ(PatchFile(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostList,
+    ::testing::Values(
+        HostListCase{
+            "Missing",
+            [](const std::string& f) { QFile::remove(QString::fromStdString(f + "/hosts.ini")); }},
+        HostListCase{"NoUrls",
+                     [](const std::string& f) { WriteFile(f + "/hosts.ini", "[A]\nname=x\n"); }},
+        HostListCase{"Empty", [](const std::string& f) { WriteFile(f + "/hosts.ini", ""); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- failures of the transfer or the verification leave nothing behind ----
+
+struct FailureCase {
+    const char* name;
+    std::function<void(DownloadTest&, LoopbackServer&)> arrange;
+};
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DownloadFailure : public DownloadTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(DownloadFailure, GivesDownloadFailedAndNoFile) {
+    GetParam().arrange(*this, server);
+    EXPECT_EQ(Download(Basic()), NR_DOWNLOAD_FAILED);
+    EXPECT_EQ(PatchFile(), "");
+    EXPECT_EQ(FilesIn(patchFolder), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DownloadFailure,
+    ::testing::Values(FailureCase{"NotFound",
+                                  [](DownloadTest&, LoopbackServer& s) {
+                                      s.SetFault("/mirror/NorvDemoPatch", Fault::NotFound);
+                                  }},
+                      FailureCase{"ServerError",
+                                  [](DownloadTest&, LoopbackServer& s) {
+                                      s.SetFault("/mirror/NorvDemoPatch", Fault::ServerError);
+                                  }},
+                      FailureCase{"Truncated",
+                                  [](DownloadTest&, LoopbackServer& s) {
+                                      s.SetFault("/mirror/NorvDemoPatch", Fault::Truncate);
+                                  }},
+                      FailureCase{"Stalled",
+                                  [](DownloadTest&, LoopbackServer& s) {
+                                      s.SetFault("/mirror/NorvDemoPatch", Fault::Stall);
+                                  }},
+                      FailureCase{"WrongHash",
+                                  [](DownloadTest&, LoopbackServer& s) {
+                                      std::string other = kPatch;
+                                      other[10] ^= 1;
+                                      s.Serve("/mirror/NorvDemoPatch", other);
+                                  }},
+                      FailureCase{"Longer",
+                                  [](DownloadTest&, LoopbackServer& s) {
+                                      s.Serve("/mirror/NorvDemoPatch", kPatch + "x");
+                                  }},
+                      FailureCase{"Shorter",
+                                  [](DownloadTest&, LoopbackServer& s) {
+                                      s.Serve("/mirror/NorvDemoPatch",
+                                              kPatch.substr(0, kPatch.size() - 1));
+                                  }},
+                      FailureCase{"HostDown",
+                                  [](DownloadTest& t, LoopbackServer&) {
+                                      WriteFile(t.feed + "/hosts.ini",
+                                                "[Dead]\nurl=http://127.0.0.1:1/\n");
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadTest, PathThatWouldNotFitTheDriversBufferFailsBeforeDownloading) {
+    LibraryConfig s = Basic();
+    s.patchFolder = Path(std::string(240, 'd'));
+    EXPECT_EQ(Download(s), NR_DOWNLOAD_FAILED);
+    EXPECT_EQ(server.CountRequests("/mirror/NorvDemoPatch"), 0);
+    EXPECT_EQ(PatchFile(), "");
+}
+
+TEST_F(DownloadTest, AFailedDownloadForgetsTheEarlierPatch) {
+    ASSERT_EQ(Download(Basic()), NR_PATCH_DOWNLOADED);
+    server.SetFault("/mirror/NorvDemoPatch", Fault::NotFound);
+    EXPECT_EQ(Download(Basic()), NR_DOWNLOAD_FAILED);
+    EXPECT_EQ(PatchFile(), "");
+}
+
+// ---- NR_GetPatchFile never writes more than it may ----
+
+struct BufferCase {
+    const char* name;
+    int extra; // buffer size relative to the path's length plus its terminator
+    bool whole;
+    int fixedSize = 0; // used instead when set
+};
+void PrintTo(const BufferCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PatchFileBuffer : public DownloadTest, public ::testing::WithParamInterface<BufferCase> {};
+
+TEST_P(PatchFileBuffer, AlwaysTerminatedAndNeverCut) {
+    ASSERT_EQ(Download(Basic()), NR_PATCH_DOWNLOADED);
+    const std::string path = patchFolder + "/NorvDemoPatch";
+    const int size =
+        GetParam().fixedSize ? GetParam().fixedSize : int(path.size()) + 1 + GetParam().extra;
+    std::vector<char> buffer(std::size_t(size) + 16, 'X');
+    NR_GetPatchFile(buffer.data(), size);
+    EXPECT_EQ(std::string(buffer.data()), GetParam().whole ? path : "");
+    EXPECT_EQ(buffer[std::size_t(size)], 'X') << "wrote past the buffer";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PatchFileBuffer,
+                         ::testing::Values(BufferCase{"Roomy", 50, true},
+                                           BufferCase{"ExactFit", 0, true},
+                                           BufferCase{"OneShort", -1, false},
+                                           BufferCase{"SizeOne", 0, false, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PatchFileBufferEdge, SizeZeroLeavesTheBufferAlone) {
+    char buffer[4] = {'X', 'X', 'X', 'X'};
+    NR_GetPatchFile(buffer, 0);
+    EXPECT_EQ(buffer[0], 'X');
+}
+
+} // namespace

@@ -1,0 +1,206 @@
+// Transfers through a real proxy on loopback (tinyproxy), configured in the Proxy Configuration
+// dialog or taken from the environment, and the trace NORVPATCH_LOG asks for.
+#include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "tests/norvpatch/LoopbackServer.h"
+#include "tests/norvpatch/Support.h"
+#include "tests/norvpatch/TinyProxy.h"
+
+using namespace testing_support;
+
+namespace {
+
+const std::string kPatch = "proxied patch\n";
+
+struct ProxyForm {
+    const char* mode; // "noProxyRadio", "systemProxyRadio" or "manualProxyRadio"
+    int port = 0;
+    std::string user = "";
+    std::string password = "";
+};
+
+class ProxyTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    LoopbackServer server;
+
+    std::string Path(const std::string& name) const {
+        return QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString();
+    }
+
+    void SetUp() override {
+        ASSERT_NE(server.Port(), 0);
+        const std::string catalogue = CatalogueSection("NorvDemo", "1.1", "P", kPatch);
+        server.Serve("/catalogue.ini", catalogue);
+        server.Serve("/catalogue.ini.sig", SignWithTrustedKey(catalogue));
+        server.Serve("/hosts.ini", "[Loopback]\nurl=/m/\n");
+        server.Serve("/m/P", kPatch);
+        WriteFile(Path("local/catalogue.ini"), catalogue);
+        WriteFile(Path("local/hosts.ini"), "[Here]\nurl=.\n");
+    }
+
+    // The proxy settings outlive a call; every test leaves the library as it found it.
+    void TearDown() override {
+        unsetenv("http_proxy");
+        unsetenv("NORVPATCH_LOG");
+        SetProxy({"systemProxyRadio"});
+    }
+
+    LibraryConfig Basic() const {
+        LibraryConfig s;
+        s.servers = {server.Url("/")};
+        s.patchFolder = Path("patches");
+        return s;
+    }
+
+    static void Fill(QWidget* w, const ProxyForm& form) {
+        w->findChild<QRadioButton*>(form.mode)->setChecked(true);
+        w->findChild<QLineEdit*>("hostEdit")->setText("127.0.0.1");
+        if (form.port)
+            w->findChild<QSpinBox*>("portSpin")->setValue(form.port);
+        w->findChild<QLineEdit*>("userEdit")->setText(QString::fromStdString(form.user));
+        w->findChild<QLineEdit*>("passwordEdit")->setText(QString::fromStdString(form.password));
+        Click(w, "okButton");
+    }
+
+    // The user sets the proxy in the dialog, then either downloads or cancels.
+    NR_RESULT DownloadWith(const ProxyForm& form, bool download = true) {
+        UserScript user;
+        user.Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "proxyButton"); })
+            .Then("NorvPatchProxyDialog", [&](QWidget* w) { Fill(w, form); })
+            .Then("NorvPatchSelectHostDialog",
+                  [&](QWidget* w) { Click(w, download ? "okButton" : "cancelButton"); });
+        const NR_RESULT r = NR_DownloadPatch();
+        EXPECT_TRUE(user.Done()) << "never saw " << user.Pending();
+        return r;
+    }
+    // Through a folder feed, which needs no network, so that any proxy can be set.
+    void SetProxy(const ProxyForm& form) {
+        LibraryConfig s = Basic();
+        s.servers = {Path("local")};
+        Configure(s);
+        DownloadWith(form, false);
+        Configure(Basic());
+    }
+
+    // Whether the patch request reached the server by way of tinyproxy.
+    bool PatchCameThroughProxy() const {
+        for (const Request& r : server.Requests())
+            if (r.path == "/m/P" && r.headers.find("via:") != std::string::npos &&
+                r.headers.find("tinyproxy") != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(ProxyTest, ManualProxyCarriesThePatch) {
+    TinyProxy proxy;
+    ASSERT_TRUE(proxy.Running()) << proxy.Problem();
+    Configure(Basic());
+    ASSERT_EQ(DownloadWith({"manualProxyRadio", proxy.Port()}), NR_PATCH_DOWNLOADED);
+    EXPECT_TRUE(PatchCameThroughProxy());
+    EXPECT_EQ(ReadFile(PatchFile()), kPatch);
+}
+
+struct AuthCase {
+    const char* name;
+    const char* password;
+    NR_RESULT expected;
+};
+void PrintTo(const AuthCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProxyAuth : public ProxyTest, public ::testing::WithParamInterface<AuthCase> {};
+
+TEST_P(ProxyAuth, BasicAuthenticationWithTheUsersCredentials) {
+    TinyProxy proxy("tester", "s3cret-pw");
+    ASSERT_TRUE(proxy.Running()) << proxy.Problem();
+    Configure(Basic());
+    EXPECT_EQ(DownloadWith({"manualProxyRadio", proxy.Port(), "tester", GetParam().password}),
+              GetParam().expected);
+    EXPECT_EQ(PatchCameThroughProxy(), GetParam().expected == NR_PATCH_DOWNLOADED);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProxyAuth,
+                         ::testing::Values(AuthCase{"Right", "s3cret-pw", NR_PATCH_DOWNLOADED},
+                                           AuthCase{"Wrong", "guess", NR_DOWNLOAD_FAILED},
+                                           AuthCase{"None", "", NR_DOWNLOAD_FAILED}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProxyTest, ProxyChosenOnceServesTheNextCheckToo) {
+    TinyProxy proxy;
+    ASSERT_TRUE(proxy.Running()) << proxy.Problem();
+    SetProxy({"manualProxyRadio", proxy.Port()});
+    const size_t before = server.Requests().size();
+    EXPECT_EQ(NR_CheckForPatch(false), NR_PATCH_FOUND);
+    const auto requests = server.Requests();
+    ASSERT_GT(requests.size(), before);
+    EXPECT_NE(requests[before].headers.find("tinyproxy"), std::string::npos);
+}
+
+TEST_F(ProxyTest, SystemSettingsComeFromTheEnvironmentAndNoProxyIgnoresThem) {
+    TinyProxy proxy;
+    ASSERT_TRUE(proxy.Running()) << proxy.Problem();
+    setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(proxy.Port())).c_str(), 1);
+    Configure(Basic());
+    ASSERT_EQ(DownloadWith({"systemProxyRadio"}), NR_PATCH_DOWNLOADED);
+    EXPECT_TRUE(PatchCameThroughProxy());
+
+    // With a dead proxy in the environment only "no proxy" still gets through.
+    setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(FreeLoopbackPort())).c_str(), 1);
+    EXPECT_EQ(NR_CheckForPatch(false), NR_NO_CONNECTION);
+    SetProxy({"noProxyRadio"});
+    EXPECT_EQ(NR_CheckForPatch(false), NR_PATCH_FOUND);
+    SetProxy({"systemProxyRadio"});
+    EXPECT_EQ(NR_CheckForPatch(false), NR_NO_CONNECTION);
+}
+
+TEST_F(ProxyTest, LogTellsCallsAndNetworkStepsButNeverThePassword) {
+    TinyProxy proxy("tester", "s3cret-pw");
+    ASSERT_TRUE(proxy.Running()) << proxy.Problem();
+    const std::string log = Path("trace.log");
+    setenv("NORVPATCH_LOG", log.c_str(), 1);
+    Configure(Basic());
+    const NR_RESULT r = DownloadWith({"manualProxyRadio", proxy.Port(), "tester", "s3cret-pw"});
+    PatchFile();
+    unsetenv("NORVPATCH_LOG");
+    ASSERT_EQ(r, NR_PATCH_DOWNLOADED);
+    const std::string text = ReadFile(log);
+    for (const std::string& expected :
+         {std::string("NR_SetProductName(\"NorvDemo\")"), std::string("NR_DownloadPatch()"),
+          std::string("NR_DownloadPatch -> 2"), std::string("NR_GetPatchFile("),
+          "GET " + server.Url("/m/P"), std::string("status=200 bytes=14 ok"),
+          std::string("user=\"tester\" password=***"), std::string("catalogue signature verified")})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(text.find("s3cret-pw"), std::string::npos) << text;
+
+    // A failed step carries the error text.
+    server.SetFault("/m/P", Fault::NotFound);
+    setenv("NORVPATCH_LOG", log.c_str(), 1);
+    Configure(Basic());
+    UserScript user;
+    user.Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "okButton"); });
+    EXPECT_EQ(NR_DownloadPatch(), NR_DOWNLOAD_FAILED);
+    unsetenv("NORVPATCH_LOG");
+    EXPECT_NE(ReadFile(log).find("status=404 bytes=0 error="), std::string::npos);
+}
+
+TEST_F(ProxyTest, NothingIsLoggedWithoutTheVariable) {
+    const std::string log = Path("trace.log");
+    Configure(Basic());
+    UserScript user;
+    user.Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "okButton"); });
+    ASSERT_EQ(NR_DownloadPatch(), NR_PATCH_DOWNLOADED);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(log)));
+    EXPECT_EQ(FilesIn(dir.path().toStdString()), std::vector<std::string>{});
+    EXPECT_EQ(FilesIn(Path("local")), (std::vector<std::string>{"catalogue.ini", "hosts.ini"}));
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+#include "tests/norvpatch/Support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+namespace testing_support {
+
+int g_helpCalls = 0;
+
+std::int32_t CountingHelp() {
+    ++g_helpCalls;
+    return 1;
+}
+
+void Configure(const LibraryConfig& s) {
+    NR_SetParentWindow(reinterpret_cast<HWND>(s.parent));
+    NR_SetProductName(s.product.c_str());
+    NR_SetDisplayName(s.displayName.c_str());
+    NR_SetPatchFolder(s.patchFolder.c_str());
+    NR_SetCurrentVersion(s.currentVersion.c_str());
+    NR_ClearDirectoryServers();
+    for (const std::string& server : s.servers)
+        NR_AddDirectoryServer(server.c_str());
+    NR_SetSelectDlgImageFile(s.selectImage.c_str());
+    NR_SetSelectDlgHelpCallback(s.selectHelp);
+    NR_SetProxyDlgImageFile(s.proxyImage.c_str());
+    NR_SetProxyDlgHelpCallback(s.proxyHelp);
+    NR_SetDownloadDlgImageFile(s.downloadImage.c_str());
+    NR_SetDownloadDlgHelpCallback(s.downloadHelp);
+}
+
+std::string PatchFile() {
+    char buffer[NR_PATCH_FILE_BUFFER];
+    NR_GetPatchFile(buffer, NR_PATCH_FILE_BUFFER);
+    return buffer;
+}
+
+std::string Sha256Hex(const std::string& data) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(data), QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+std::string CatalogueSection(const std::string& product, const std::string& version,
+                             const std::string& file, const std::string& body) {
+    return "[" + product + "]\nversion=" + version + "\nfile=" + file +
+           "\nsize=" + std::to_string(body.size()) + "\nsha256=" + Sha256Hex(body) + "\n";
+}
+
+namespace {
+std::string Sign(EVP_PKEY* key, const std::string& message) {
+    unsigned char sig[64];
+    size_t n = sizeof sig;
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key);
+    EVP_DigestSign(ctx, sig, &n, reinterpret_cast<const unsigned char*>(message.data()),
+                   message.size());
+    EVP_MD_CTX_free(ctx);
+    return QByteArray(reinterpret_cast<const char*>(sig), qsizetype(n)).toBase64().toStdString();
+}
+} // namespace
+
+std::string SignWithTrustedKey(const std::string& message) {
+    FILE* f = std::fopen(NORVPATCH_BUILD_SIGNING_KEY, "r");
+    if (!f)
+        return "";
+    EVP_PKEY* key = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
+    std::fclose(f);
+    const std::string sig = key ? Sign(key, message) : "";
+    EVP_PKEY_free(key);
+    return sig;
+}
+
+std::string SignWithUntrustedKey(const std::string& message) {
+    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+    const std::string sig = Sign(key, message);
+    EVP_PKEY_free(key);
+    return sig;
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+    QFile f(QString::fromStdString(path));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(content.data(), qint64(content.size()));
+}
+
+std::string ReadFile(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const QString& n : QDir(QString::fromStdString(folder))
+                                .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        names.push_back(n.toStdString());
+    return names;
+}
+
+QWidget* FindWindow(const char* objectName) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == QLatin1String(objectName))
+            return w;
+    return nullptr;
+}
+
+bool Click(QWidget* window, const char* buttonName) {
+    auto* button = window ? window->findChild<QAbstractButton*>(buttonName) : nullptr;
+    if (!button)
+        return false;
+    button->click();
+    return true;
+}
+
+UserScript::UserScript() {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+    m_timer.start(10);
+}
+
+UserScript::~UserScript() {
+    m_timer.stop();
+}
+
+UserScript& UserScript::Then(const char* windowName, Action action) {
+    m_steps.push_back({windowName, std::move(action)});
+    return *this;
+}
+
+void UserScript::Poll() {
+    if (m_busy || m_steps.empty())
+        return;
+    QWidget* w = FindWindow(m_steps.front().window.c_str());
+    if (!w)
+        return;
+    // Run from a fresh event: the polling timer does not fire again while its own slot is
+    // still inside a modal window that an action opened.
+    m_busy = true;
+    QTimer::singleShot(0, w, [this, w = QPointer<QWidget>(w)] {
+        Step step = std::move(m_steps.front());
+        m_steps.pop_front();
+        m_busy = false;
+        if (w)
+            step.action(w);
+    });
+}
+
+} // namespace testing_support

@@ -1,0 +1,24 @@
+// main() of the library's tests: a Qt application on the offscreen platform, quick network
+// timeouts, and no proxy taken from the machine's environment unless a test sets one.
+#include <QApplication>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // NORVPATCH_TEST_LOG traces a test run (the log tests set and clear NORVPATCH_LOG).
+    const std::string trace = qEnvironmentVariable("NORVPATCH_TEST_LOG").toStdString();
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                             "ALL_PROXY", "no_proxy", "NO_PROXY", "NORVPATCH_LOG"})
+        unsetenv(name);
+    setenv("NORVPATCH_CONNECT_TIMEOUT", "3", 1);
+    setenv("NORVPATCH_STALL_TIMEOUT", "2", 1);
+    if (!trace.empty())
+        setenv("NORVPATCH_LOG", trace.c_str(), 1);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
