@@ -161,7 +161,9 @@ QWidget* DialogWindow::CreateItem(const DLGITEMTEMPLATE& item) {
         role == DlgItemRole::Label || role == DlgItemRole::Other ? Qt::NoFocus : Qt::StrongFocus);
     pWidget->setProperty("afxControlId", item.id);
     pWidget->setObjectName(item.id == -1 ? QString() : QStringLiteral("item%1").arg(item.id));
-    pWidget->setVisible(item.style & WS_VISIBLE);
+    // Children show with their window; asking to show one now would size it before its time.
+    if (!(item.style & WS_VISIBLE))
+        pWidget->hide();
     pWidget->setEnabled(!(item.style & WS_DISABLED));
     pWidget->installEventFilter(this);
     AfxRegisterWindow(pWidget);
