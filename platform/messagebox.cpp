@@ -3,15 +3,19 @@
 #include "platform/seams.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QWidget>
 
 #include <utility>
 
 namespace {
+// Room for a title bar's icon and buttons beside the caption's text.
+constexpr int kTitleBarAllowance = 120;
 
 constexpr UINT MB_ICONMASK = 0x000000F0;
 
@@ -54,6 +58,14 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     box->setStandardButtons(QMessageBox::Ok);
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Ok);
+    // A window manager shortens a caption that the box is too narrow for ("Sele... load"); the
+    // system's own boxes grow to show the whole caption, and so does this one.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        const int caption_width =
+            box->fontMetrics().horizontalAdvance(box->windowTitle()) + kTitleBarAllowance;
+        grid->addItem(new QSpacerItem(caption_width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
 
     // Runs once the modal loop has started, the box shown. Without a window manager nothing
     // activates a new window, so the box asks for it itself.

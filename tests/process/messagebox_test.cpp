@@ -65,6 +65,8 @@ const LookRow kLooks[] = {
      "\u00dcberpr\u00fcfung", QMessageBox::NoIcon},
     {"Empty", "", "", MB_OK, "", "", QMessageBox::NoIcon},
     {"Null", nullptr, nullptr, MB_OK, "", "Error", QMessageBox::NoIcon},
+    {"CaptionLongerThanText", "Unknown", "Select or Download Failed", MB_OK, "Unknown",
+     "Select or Download Failed", QMessageBox::NoIcon},
 };
 
 class MessageBoxLook : public testing::TestWithParam<LookRow> {
@@ -99,6 +101,9 @@ TEST_P(MessageBoxLook, ShowsTextAndCaptionWithOkAlone) {
         EXPECT_EQ(visible_buttons, 1);
         ASSERT_EQ(box->buttons().size(), 1);
         EXPECT_EQ(box->standardButton(box->buttons().front()), QMessageBox::Ok);
+        // Wide enough that a window manager can show the whole caption beside the title bar's
+        // icon and buttons (about 100 pixels of them).
+        EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->windowTitle()) + 100);
     });
 
     EXPECT_EQ(MessageBoxA(handle(&owner), row.text, row.caption, row.type), IDOK);
