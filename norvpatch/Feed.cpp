@@ -10,8 +10,10 @@
 namespace norvpatch {
 
 namespace {
+// A patch's file name lands in the user's patch folder and is made executable, so it may name
+// nothing but a plain, visible file there: no path, and no dot file such as ".profile".
 bool IsPlainFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+    return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
 }
 

@@ -1,5 +1,7 @@
 #include "patchclient/ResultTexts.h"
 
+#include "patchclient/PatchLibrary.h"
+
 namespace {
 struct ResultMessage {
     int nResult;
@@ -7,13 +9,13 @@ struct ResultMessage {
 };
 // The texts are the system's own, typing errors included: testers compare them by eye.
 const ResultMessage kResultMessages[] = {
-    {0, "Version is up to date (no patch required)"},
-    {1, "Patch Found"},
-    {2, "Patch Downloaded"},
-    {-2, "User Aborted patching"},
-    {-3, "Cound not connect to server(s)"},
-    {-4, "Patch found but unable to download host list"},
-    {-5, "Patch found but unable to download it"},
+    {NR_UP_TO_DATE, "Version is up to date (no patch required)"},
+    {NR_PATCH_FOUND, "Patch Found"},
+    {NR_PATCH_DOWNLOADED, "Patch Downloaded"},
+    {NR_USER_ABORTED, "User Aborted patching"},
+    {NR_NO_CONNECTION, "Cound not connect to server(s)"},
+    {NR_NO_HOST_LIST, "Patch found but unable to download host list"},
+    {NR_DOWNLOAD_FAILED, "Patch found but unable to download it"},
 };
 } // namespace
 

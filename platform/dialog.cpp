@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "platform/dialogwindow.h"
@@ -95,8 +94,9 @@ INT_PTR CDialog::DoModal() {
         pOwnerWnd && AfxIsWindow(pOwnerWnd->m_hWnd) ? AfxWidget(pOwnerWnd->m_hWnd) : nullptr;
     QPointer<QWidget> pOwnerFocus = pOwner ? pOwner->focusWidget() : nullptr;
 
-    auto pWindow = std::make_unique<DialogWindow>(*this, *pTemplate, pOwner);
-    SubclassWindow(AfxHandle(pWindow.get()));
+    // Watched: an owner destroyed while the dialog runs takes the window along.
+    QPointer<DialogWindow> pWindow = new DialogWindow(*this, *pTemplate, pOwner);
+    SubclassWindow(AfxHandle(pWindow));
     m_nModalResult = -1;
     m_bContinueModal = true;
 
@@ -109,7 +109,7 @@ INT_PTR CDialog::DoModal() {
         g_modalDialogs.push_back(this);
         // Shown once the loop has dealt with what is already queued, so a quit request posted
         // before the loop started ends it before the window appears.
-        QTimer::singleShot(0, pWindow.get(), [&] {
+        QTimer::singleShot(0, pWindow, [&] {
             if (!m_bContinueModal || AfxIsQuitPosted())
                 return;
             pWindow->ShowFirstTime(bFocusFirstTabStop);
@@ -117,16 +117,14 @@ INT_PTR CDialog::DoModal() {
             if (const auto hook = g_shownHook)
                 hook(*this);
         });
-        if (m_bContinueModal)
-            loop.exec(QEventLoop::DialogExec);
+        loop.exec(QEventLoop::DialogExec);
         g_modalLoops.pop_back();
         g_modalDialogs.pop_back();
         m_pModalLoop = nullptr;
     }
     const INT_PTR nResult = AfxIsQuitPosted() ? -1 : m_nModalResult;
 
-    pWindow->hide();
-    pWindow.reset(); // the wrappers let go of the destroyed controls
+    delete pWindow; // the wrappers let go of the destroyed controls
     if (pOwner) {
         pOwner->activateWindow();
         if (pOwnerFocus)

@@ -248,7 +248,6 @@ bool DialogWindow::WantsKey(QKeyEvent* pEvent) const {
     switch (key) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-        return !(mods & (Qt::ControlModifier | Qt::AltModifier));
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Escape:
@@ -345,11 +344,6 @@ bool DialogWindow::eventFilter(QObject* pWatched, QEvent* pEvent) {
             return true;
     }
     return QWidget::eventFilter(pWatched, pEvent);
-}
-
-void DialogWindow::keyPressEvent(QKeyEvent* pEvent) {
-    if (!HandleKey(pEvent))
-        QWidget::keyPressEvent(pEvent);
 }
 
 void DialogWindow::closeEvent(QCloseEvent* pEvent) {

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 #include <cstring>
 
@@ -49,7 +50,9 @@ INT_PTR CFileDialog::DoModal() {
     QWidget* pOwner =
         pOwnerWnd && AfxIsWindow(pOwnerWnd->m_hWnd) ? AfxWidget(pOwnerWnd->m_hWnd) : nullptr;
 
-    QFileDialog dialog(pOwner);
+    // On the heap and watched: an owner destroyed while the dialog runs takes the dialog along.
+    QPointer<QFileDialog> pDialog = new QFileDialog(pOwner);
+    QFileDialog& dialog = *pDialog;
     dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(m_bOpenFileDialog ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (const QStringList filters = FiltersOf(m_ofn.lpstrFilter); !filters.isEmpty())
@@ -66,10 +69,10 @@ INT_PTR CFileDialog::DoModal() {
         dialog.selectFile(seed.fileName());
     }
 
-    if (g_hook) {
+    if (const auto hook = g_hook) { // a copy: the hook may replace itself while it runs
         // Answered by the test once the dialog is on screen, as a user would answer it.
         dialog.setOption(QFileDialog::DontUseNativeDialog);
-        QTimer::singleShot(0, &dialog, [&] {
+        QTimer::singleShot(0, pDialog, [&] {
             FileDialogRecord record{AfxHandle(pOwner),
                                     bool(m_bOpenFileDialog),
                                     dialog.directory().absolutePath().toStdString(),
@@ -78,7 +81,7 @@ INT_PTR CFileDialog::DoModal() {
             for (const QString& filter : dialog.nameFilters())
                 record.filters.push_back(filter.toStdString());
             std::string strChosen;
-            if (g_hook(record, strChosen)) {
+            if (hook(record, strChosen)) {
                 dialog.selectFile(QString::fromStdString(strChosen));
                 QMetaObject::invokeMethod(&dialog, "accept");
             } else {
@@ -87,9 +90,13 @@ INT_PTR CFileDialog::DoModal() {
         });
     }
 
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const bool bAccepted =
+        pDialog->exec() == QDialog::Accepted && pDialog && !pDialog->selectedFiles().isEmpty();
+    const QString strChosen = bAccepted ? pDialog->selectedFiles().front() : QString();
+    delete pDialog;
+    if (!bAccepted)
         return IDCANCEL;
-    const QString strPath = QFileInfo(dialog.selectedFiles().front()).absoluteFilePath();
+    const QString strPath = QFileInfo(strChosen).absoluteFilePath();
     m_strPathName = CString(strPath.toStdString());
     std::snprintf(m_ofn.lpstrFile, m_ofn.nMaxFile, "%s", m_strPathName.str().c_str());
     return IDOK;

@@ -6,6 +6,7 @@
 
 #include "platform/dialog.h"
 #include "platform/messagebox.h"
+#include "platform/module.h"
 #include "platform/qtwindow.h"
 #include "platform/winapp.h"
 
@@ -18,8 +19,7 @@ void AfxSetHelpViewerHook(std::function<bool(const std::string&)> hook) {
 }
 
 std::string AfxGetHelpFilePath() {
-    const QFileInfo exe(QStringLiteral("/proc/self/exe"));
-    const QString strPath = exe.canonicalFilePath();
+    const QString strPath = QString::fromStdString(ExecutablePath());
     const QString strName = QFileInfo(strPath).fileName();
     const qsizetype nDot = strName.lastIndexOf('.');
     const QString strBase =
@@ -35,8 +35,8 @@ BOOL WinHelpA(HWND, LPCSTR lpszHelp, UINT uCommand, UINT_PTR dwData) {
     if (uCommand == HELP_CONTEXT)
         url.setFragment(QStringLiteral("0x%1").arg(qulonglong(dwData), 0, 16));
     const std::string strUrl = url.toString(QUrl::FullyEncoded).toStdString();
-    if (g_viewerHook)
-        return g_viewerHook(strUrl) ? TRUE : FALSE;
+    if (const auto hook = g_viewerHook) // a copy: the hook may replace itself while it runs
+        return hook(strUrl) ? TRUE : FALSE;
     return QDesktopServices::openUrl(url) ? TRUE : FALSE;
 }
 

@@ -1,10 +1,11 @@
 #include "platform/loader.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
+#include "platform/module.h"
+
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -14,7 +15,8 @@ std::vector<const AFX_IMPORT_MODULE*>& Modules() {
 }
 
 std::string ExecutableFolder() {
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath().toStdString();
+    const std::string strExe = ExecutablePath();
+    return strExe.substr(0, strExe.rfind('/'));
 }
 } // namespace
 
@@ -23,20 +25,24 @@ AfxImportRegistration::AfxImportRegistration(const AFX_IMPORT_MODULE& module) {
 }
 
 BOOL AfxLoadImports(std::string& strError) {
+    const std::string strFolder = ExecutableFolder();
     for (const AFX_IMPORT_MODULE* pModule : Modules()) {
-        const std::string strFolder = ExecutableFolder();
         const std::string strBeside = strFolder + "/" + pModule->pszFile;
         void* hModule = dlopen(strBeside.c_str(), RTLD_NOW | RTLD_LOCAL);
         std::string strWhy;
         if (!hModule) {
             strWhy = dlerror();
-            hModule = dlopen(pModule->pszFile, RTLD_NOW | RTLD_LOCAL);
+            // Only a library that is not there is looked for elsewhere: one that is there but
+            // does not load must not be quietly replaced by another of the same name.
+            if (access(strBeside.c_str(), F_OK) != 0)
+                hModule = dlopen(pModule->pszFile, RTLD_NOW | RTLD_LOCAL);
         }
         if (!hModule) {
+            const char* pszLast = dlerror(); // null when the system's path was not tried
             strError = std::string("The patch library ") + pModule->pszFile +
                        " could not be loaded.\n\nLooked for it in " + strFolder +
                        " (the program's folder) and in the system's library path.\n\n" + strWhy +
-                       "\n" + dlerror();
+                       (pszLast ? std::string("\n") + pszLast : std::string());
             return FALSE;
         }
         for (const AFX_IMPORT& import : pModule->imports) {

@@ -1,11 +1,12 @@
 #include "platform/menu.h"
 
 #include <QMenu>
-#include <cstdio>
+#include <cstring>
 
 #include "platform/dialogwindow.h"
 #include "platform/qtwindow.h"
 #include "platform/resources.h"
+#include "platform/utf8cut.h"
 
 HMENU GetSystemMenu(HWND hWnd, BOOL) {
     auto* pWindow = AfxIsWindow(hWnd) ? qobject_cast<DialogWindow*>(AfxWidget(hWnd)) : nullptr;
@@ -27,6 +28,7 @@ int LoadStringA(HINSTANCE, UINT uID, LPSTR lpBuffer, int nBufferMax) {
     if (!lpBuffer || nBufferMax <= 0)
         return 0;
     LPCSTR pszText = AfxFindString(uID);
-    const int nCopied = std::snprintf(lpBuffer, size_t(nBufferMax), "%s", pszText ? pszText : "");
-    return std::min(nCopied, nBufferMax - 1);
+    if (!pszText)
+        pszText = "";
+    return int(CopyCut(pszText, std::strlen(pszText), lpBuffer, size_t(nBufferMax)));
 }

@@ -74,8 +74,8 @@ int AfxWinMain() {
         return 1;
     }
 
-    if (!pApp->InitInstance())
-        return pApp->ExitInstance();
-    // No message loop of the program's own: everything ran inside InitInstance.
+    // No message loop of the program's own: everything runs inside InitInstance, whatever it
+    // returns.
+    pApp->InitInstance();
     return pApp->ExitInstance();
 }

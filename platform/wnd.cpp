@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/qtwindow.h"
+#include "platform/utf8cut.h"
 
 namespace {
 QSet<QWidget*>& LiveWindows() {
@@ -83,10 +84,7 @@ int GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount) {
     if (!AfxIsWindow(hWnd))
         return 0;
     const QByteArray text = TextOf(AfxWidget(hWnd)).toUtf8();
-    const int nCopy = std::min<int>(int(text.size()), nMaxCount - 1);
-    std::memcpy(lpString, text.constData(), size_t(nCopy));
-    lpString[nCopy] = '\0';
-    return nCopy;
+    return int(CopyCut(text.constData(), size_t(text.size()), lpString, size_t(nMaxCount)));
 }
 
 BOOL SetWindowTextA(HWND hWnd, LPCSTR lpString) {

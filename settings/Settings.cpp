@@ -39,9 +39,8 @@ const FlagSetting kFlagSettings[] = {
 };
 } // namespace
 
-// A 0/1 value read as a decimal number: blanks, an optional sign, digits up to the first other
-// character, no digits meaning 0. Only whether it is above 0 matters, so the digits are never
-// added up and no number can overflow.
+// Only whether the number is above 0 matters, so the digits are never added up and no value,
+// however long, can overflow.
 bool IsPositiveSetting(LPCSTR pszValue) {
     LPCSTR p = pszValue;
     while (*p == ' ' || (*p >= '\t' && *p <= '\r'))

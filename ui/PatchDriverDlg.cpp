@@ -1,13 +1,12 @@
 #include "ui/PatchDriverDlg.h"
 
-#include <cstdio>
-
 #include "app/PatchDriverApp.h"
 #include "platform/filedialog.h"
 #include "platform/gdi.h"
 #include "platform/icon.h"
 #include "platform/menu.h"
 #include "platform/module.h"
+#include "platform/utf8cut.h"
 #include "res/resource.h"
 #include "settings/SettingsPath.h"
 #include "ui/AboutDlg.h"
@@ -124,10 +123,10 @@ void CPatchDriverDlg::BrowseImage(CEdit& edtField) {
     edtField.GetWindowText(strSeed);
     CFileDialog dlgFile(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr,
                         nullptr);
-    std::snprintf(dlgFile.m_ofn.lpstrFile, dlgFile.m_ofn.nMaxFile, "%s", LPCSTR(strSeed));
+    CopyCut(strSeed, size_t(strSeed.GetLength()), dlgFile.m_ofn.lpstrFile, dlgFile.m_ofn.nMaxFile);
     dlgFile.m_ofn.lpstrFilter = "Bitmap Files (*.bmp)\0*.bmp\0";
-    // Only a confirmed choice is written back: the seed buffer holds 259 bytes, and writing it
-    // back after a cancel would cut a longer text.
+    // Only a confirmed choice is written back: the seed buffer holds 259 bytes of text, and
+    // writing it back after a cancel would cut a longer one.
     if (dlgFile.DoModal() == IDOK)
         edtField.SetWindowText(dlgFile.GetPathName());
 }

@@ -46,33 +46,34 @@ public:
     // The settings file's path: fixed at construction, of any length.
     CString m_szIniFile;
 
-    CButton m_chkProxyHelp;         // 1028
-    CEdit m_edtProxyImage;          // 1024
-    CButton m_chkSelectHelp;        // 1022
-    CButton m_chkDownloadHelp;      // 1023
-    CButton m_chkAutoDelete;        // 1021
-    CEdit m_edtPatchFile;           // 1019, read-only
-    CEdit m_edtPatchFolder;         // 1020
-    CButton m_btnDeletePatch;       // 3
-    CButton m_chkAbortable;         // 1018
-    CButton m_btnRunPatch;          // 1004
-    CStatic m_lblSelectImage;       // 1016
-    CStatic m_lblDownloadImage;     // 1017
-    CStatic m_lblProductName;       // 1013
-    CButton m_btnSelectAndDownload; // 1002
-    CStatic m_lblDisplayName;       // 1014
-    CStatic m_lblDirectoryServers;  // 1015
-    CStatic m_lblCurrentVersion;    // 1012
-    CButton m_btnCheckVersion;      // 1000
-    CButton m_btnAutomatic;         // 1003
-    CEdit m_edtDownloadImage;       // 1011
-    CEdit m_edtSelectImage;         // 1010
-    CEdit m_edtDirectoryServer3;    // 1009
-    CEdit m_edtDirectoryServer2;    // 1008
-    CEdit m_edtDirectoryServer1;    // 1007
-    CEdit m_edtProductName;         // 1005
-    CEdit m_edtDisplayName;         // 1006
-    CEdit m_edtCurrentVersion;      // 1001
+    // The control wrappers, in the order in which DoDataExchange binds them.
+    CButton m_chkProxyHelp;
+    CEdit m_edtProxyImage;
+    CButton m_chkSelectHelp;
+    CButton m_chkDownloadHelp;
+    CButton m_chkAutoDelete;
+    CEdit m_edtPatchFile;
+    CEdit m_edtPatchFolder;
+    CButton m_btnDeletePatch;
+    CButton m_chkAbortable;
+    CButton m_btnRunPatch;
+    CStatic m_lblSelectImage;
+    CStatic m_lblDownloadImage;
+    CStatic m_lblProductName;
+    CButton m_btnSelectAndDownload;
+    CStatic m_lblDisplayName;
+    CStatic m_lblDirectoryServers;
+    CStatic m_lblCurrentVersion;
+    CButton m_btnCheckVersion;
+    CButton m_btnAutomatic;
+    CEdit m_edtDownloadImage;
+    CEdit m_edtSelectImage;
+    CEdit m_edtDirectoryServer3;
+    CEdit m_edtDirectoryServer2;
+    CEdit m_edtDirectoryServer1;
+    CEdit m_edtProductName;
+    CEdit m_edtDisplayName;
+    CEdit m_edtCurrentVersion;
 
     HICON m_hIcon;
 

@@ -213,6 +213,14 @@ INSTANTIATE_TEST_SUITE_P(
                                      std::string(64, 'a') + "\n");
                        return std::vector{f.Folder("a"), f.FolderFeed("b", "1.1")};
                    },
+                   NR_PATCH_FOUND},
+        ServerCase{"HiddenFileNameSkippedForNextServer",
+                   [](CheckFixture& f) {
+                       WriteFile(f.Folder("a") + "/catalogue.ini",
+                                 "[NorvDemo]\nversion=9.0\nfile=.profile\nsize=1\nsha256=" +
+                                     std::string(64, 'a') + "\n");
+                       return std::vector{f.Folder("a"), f.FolderFeed("b", "1.1")};
+                   },
                    NR_PATCH_FOUND}),
     [](const auto& info) { return std::string(info.param.name); });
 
