@@ -77,6 +77,43 @@ TEST(StartUp, FailsNamingWhatIsMissingAndWhere) {
     }
 }
 
+// The library path holds a working library (the fake, beside this test); the program's own
+// folder holds libNorvPatch.so that is there and broken, or none.
+TEST(StartUp, ABrokenLibraryBesideTheProgramIsNeverReplacedByAnother) {
+    for (const bool bBroken : {true, false}) {
+        SCOPED_TRACE(bBroken ? "broken library beside" : "no library beside");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+        const QString exe = folder + QStringLiteral("/PatchDriver");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(PATCHDRIVER_EXE), exe));
+        if (bBroken) {
+            QFile broken(folder + QStringLiteral("/libNorvPatch.so"));
+            ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+            broken.write("not a library");
+        }
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(FAKE_LIBRARY_DIR));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The unattended run with a sequence that shows no box, so a bound library ends at once.
+        env.insert(QStringLiteral("FAKE_NORVPATCH_CHECK"), QStringLiteral("1"));
+        env.insert(QStringLiteral("FAKE_NORVPATCH_DOWNLOAD"), QStringLiteral("2"));
+        env.insert(QStringLiteral("FAKE_NORVPATCH_PATCH_FILE"), QStringLiteral("/bin/true"));
+        process.setProcessEnvironment(env);
+        process.start(exe, {QStringLiteral("-download")});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString strStdErr = QString::fromLocal8Bit(process.readAllStandardError());
+        if (bBroken) {
+            EXPECT_NE(process.exitCode(), 0);
+            EXPECT_TRUE(strStdErr.contains(folder + QStringLiteral("/libNorvPatch.so")))
+                << strStdErr.toStdString();
+        } else {
+            EXPECT_EQ(process.exitCode(), 0) << strStdErr.toStdString();
+        }
+    }
+}
+
 TEST(Exports, DynamicSymbolTableHasTheCopyAssignmentOfAutoUpdateC) {
     const std::string command =
         std::string("nm -D --defined-only '") + PATCHDRIVER_EXE + "' 2>/dev/null";
