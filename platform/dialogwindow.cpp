@@ -234,8 +234,14 @@ int DialogWindow::FocusIndex() const {
 }
 
 void DialogWindow::FocusItem(int nIndex, Qt::FocusReason reason) {
-    if (nIndex >= 0 && m_items[size_t(nIndex)])
-        m_items[size_t(nIndex)]->setFocus(reason);
+    QWidget* pItem = nIndex >= 0 ? m_items[size_t(nIndex)].data() : nullptr;
+    if (!pItem)
+        return;
+    pItem->setFocus(reason);
+    // A field the dialog manager moves to has its whole text selected, ready to be typed over;
+    // Qt would not do it for a window that is not active yet.
+    if (auto* pEdit = qobject_cast<QLineEdit*>(pItem))
+        pEdit->selectAll();
 }
 
 void DialogWindow::SendCommand(int nID) {

@@ -2,6 +2,7 @@
 // system menu and the About box, the icon, the browse buttons, help.
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -149,8 +150,9 @@ TEST_F(DialogTest, FirstStartShowsTheDefaultsAndTheCloseWritesEveryKey) {
 TEST_F(DialogTest, StoredValuesFillTheFormAndThePatchFieldStartsEmpty) {
     QFile file(m_strIni);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[ApplicationInfo]\nProductName=Demo\nDirectoryServer2=/srv/feed\n"
-               "VersionCheckAbortable=\nShowProxyHelp=007\n");
+    file.write(
+        "[ApplicationInfo]\nCurrentVersion=1.0\nProductName=Demo\nDirectoryServer2=/srv/feed\n"
+        "VersionCheckAbortable=\nShowProxyHelp=007\n");
     file.close();
     Run([](CPatchDriverDlg& d) {
         CString str;
@@ -163,6 +165,11 @@ TEST_F(DialogTest, StoredValuesFillTheFormAndThePatchFieldStartsEmpty) {
         EXPECT_EQ(d.m_chkAbortable.GetCheck(), BST_UNCHECKED); // present but empty
         EXPECT_EQ(d.m_chkAutoDelete.GetCheck(), BST_CHECKED);  // missing: its default
         EXPECT_EQ(d.m_chkProxyHelp.GetCheck(), BST_CHECKED);
+        // The first field has the focus with its text selected, ready to be typed over.
+        auto* pFirst = qobject_cast<QLineEdit*>(Item(d, IDC_CURRENT_VERSION));
+        ASSERT_NE(pFirst, nullptr);
+        EXPECT_TRUE(pFirst->hasFocus());
+        EXPECT_EQ(pFirst->selectedText().toStdString(), "1.0");
     });
 }
 
