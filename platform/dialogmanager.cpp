@@ -1,11 +1,10 @@
 #include "platform/dialogmanager.h"
 
+#include "platform/asciicase.h"
+
 #include <cstring>
 
 namespace {
-char LowerAscii(char ch) {
-    return (ch >= 'A' && ch <= 'Z') ? char(ch - 'A' + 'a') : ch;
-}
 bool IsClass(const DLGITEMTEMPLATE& item, LPCSTR pszClass) {
     return std::strcmp(item.pszClass, pszClass) == 0;
 }
@@ -47,7 +46,7 @@ char AfxMnemonicOf(const DLGITEMTEMPLATE& item) {
             ++p;
             continue;
         }
-        return LowerAscii(p[1]);
+        return AfxLowerAscii(p[1]);
     }
     return 0;
 }
@@ -67,7 +66,7 @@ int AfxNextTabStop(std::span<const DLGITEMTEMPLATE> items, int nCurrent, bool bF
 
 MnemonicAction AfxMnemonicAction(std::span<const DLGITEMTEMPLATE> items, int nCurrent,
                                  char chLetter) {
-    chLetter = LowerAscii(chLetter);
+    chLetter = AfxLowerAscii(chLetter);
     const int n = int(items.size());
     if (chLetter == 0 || n == 0)
         return {MnemonicAction::None, -1};

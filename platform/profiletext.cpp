@@ -2,16 +2,14 @@
 
 #include <cstring>
 
+#include "platform/asciicase.h"
+
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-char FoldCase(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -25,17 +23,8 @@ std::string_view Trim(std::string_view s) {
 std::string Folded(std::string_view s) {
     std::string out(s);
     for (char& c : out)
-        c = FoldCase(c);
+        c = AfxLowerAscii(c);
     return out;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i]))
-            return false;
-    return true;
 }
 
 // One line of the text: [begin, end) is its content, next is where the following line starts.
@@ -117,8 +106,8 @@ int ProfileText::SectionIndex(std::string_view section) {
     int found = -1;
     for (std::size_t i = 0; i < sections_.size() && found < 0; ++i) {
         const Section& s = sections_[i];
-        if (SameName(std::string_view(bytes_).substr(s.nameBegin, s.nameEnd - s.nameBegin),
-                     section))
+        if (AfxEqualsNoCaseAscii(
+                std::string_view(bytes_).substr(s.nameBegin, s.nameEnd - s.nameBegin), section))
             found = int(i);
     }
     sectionMemo_.emplace(std::move(folded), found);

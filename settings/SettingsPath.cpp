@@ -1,17 +1,8 @@
 #include "settings/SettingsPath.h"
 
-namespace {
+#include "platform/asciicase.h"
 
-bool SameWord(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
+namespace {
 
 // Cuts path before the '/' of its first component named word, unless that would leave
 // nothing but slashes.
@@ -21,7 +12,7 @@ std::string_view CutAtComponent(std::string_view path, std::string_view word) {
         std::size_t end = path.find('/', begin);
         if (end == std::string_view::npos)
             end = path.size();
-        if (SameWord(path.substr(begin, end - begin), word)) {
+        if (AfxEqualsNoCaseAscii(path.substr(begin, end - begin), word)) {
             const std::string_view kept = path.substr(0, begin > 0 ? begin - 1 : 0);
             return kept.find_first_not_of('/') == std::string_view::npos ? path : kept;
         }
