@@ -142,20 +142,65 @@ void Transfer::Run() {
     m_outcome.cancelled = m_cancel;
     m_outcome.ok = !running && code == CURLE_OK && !m_cancel && !m_refused;
     if (m_outcome.cancelled)
-        m_outcome.error = "cancelled";
+        Fail(TransferFailure::Cancelled, "cancelled");
     else if (stalled)
-        m_outcome.error =
-            "no data for " + std::to_string(m_settings.stallTimeoutSeconds) + " seconds";
+        Fail(TransferFailure::Stalled,
+             "no data within " + std::to_string(m_settings.stallTimeoutSeconds) + " s");
     else if (m_refused)
-        m_outcome.error = "more data than expected, or it could not be stored";
+        Fail(TransferFailure::SinkRefused, "more data than expected, or it could not be stored");
     else if (!m_outcome.ok)
-        m_outcome.error = curl_easy_strerror(code);
+        Classify(code, status);
 
     Log("  " + m_outcome.effectiveUrl + " status=" + std::to_string(status) +
         " bytes=" + std::to_string(m_outcome.bytes) +
         (m_outcome.ok ? std::string(" ok") : " error=" + Quoted(m_outcome.error)));
     if (m_onFinished)
         m_onFinished();
+}
+
+void Transfer::Fail(TransferFailure failure, std::string error) {
+    m_outcome.ok = false;
+    m_outcome.failure = failure;
+    m_outcome.error = std::move(error);
+}
+
+void Transfer::Classify(int curlCode, long status) {
+    const auto code = CURLcode(curlCode);
+    long connectCode = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    if (status == 407 || connectCode == 407) {
+        if (m_settings.proxy.mode == ProxySettings::Mode::Manual && !m_settings.proxy.user.empty())
+            Fail(TransferFailure::ProxyLoginRefused, "the proxy refused the login");
+        else
+            Fail(TransferFailure::ProxyLoginNeeded, "the proxy asks for a login");
+        return;
+    }
+    switch (code) {
+    case CURLE_HTTP_RETURNED_ERROR:
+        Fail(TransferFailure::HttpError, "HTTP " + std::to_string(status));
+        return;
+    case CURLE_COULDNT_CONNECT:
+        Fail(TransferFailure::ConnectionRefused, "connection refused");
+        return;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        Fail(TransferFailure::HostNotFound, "host name not found");
+        return;
+    case CURLE_OPERATION_TIMEDOUT:
+        Fail(TransferFailure::ConnectTimeout,
+             "no answer within " + std::to_string(m_settings.connectTimeoutSeconds) + " s");
+        return;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+        Fail(TransferFailure::CertificateUntrusted, "certificate not trusted");
+        return;
+    case CURLE_FILE_COULDNT_READ_FILE:
+        Fail(TransferFailure::NotFound, "no such file");
+        return;
+    default:
+        Fail(TransferFailure::Other, curl_easy_strerror(code));
+        return;
+    }
 }
 
 std::size_t Transfer::OnData(char* data, std::size_t size, std::size_t count, void* self) {

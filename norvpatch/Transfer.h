@@ -22,12 +22,34 @@ struct NetworkSettings {
     static NetworkSettings FromEnvironment(const ProxySettings& proxy);
 };
 
+// Why a transfer did not end well. Callers decide on this, never on the words of `error`.
+enum class TransferFailure {
+    None,
+    Cancelled,            // Cancel() was called
+    ConnectionRefused,    // nothing listens at the host's port
+    HostNotFound,         // the host's name does not resolve
+    ConnectTimeout,       // no connection within the connect timeout
+    Stalled,              // no byte within the stall timeout
+    TooSlow,              // the whole transfer outlived its deadline or minimum rate
+    HttpError,            // the server answered with status 400 or above (see `status`)
+    ProxyLoginNeeded,     // the proxy answered 407 and no login was given
+    ProxyLoginRefused,    // the proxy answered 407 to the login given
+    CertificateUntrusted, // the server's TLS certificate does not verify
+    NotFound,             // a local file (folder or file:// feed) that is not there
+    NotRegularFile,       // a local name that is a folder, FIFO, device...
+    SinkRefused,          // the receiver said no: too much data, or it could not be stored
+    Other,                // anything else; `error` says what
+};
+
 struct TransferOutcome {
     bool ok = false;        // complete, and for HTTP a status below 400
     bool cancelled = false; // ended by Cancel()
-    long status = 0;        // HTTP status, 0 for file://
+    TransferFailure failure = TransferFailure::None;
+    long status = 0; // HTTP status of the last response, 0 for local files
     std::uint64_t bytes = 0;
-    std::string error; // curl's text when not ok
+    // When not ok: what happened, in plain words a user can be shown ("connection refused",
+    // "HTTP 404", "no answer within 10 s", ...). Never holds a password.
+    std::string error;
     std::string effectiveUrl;
 };
 
@@ -54,6 +76,8 @@ public:
 
 private:
     void Run();
+    void Fail(TransferFailure failure, std::string error);
+    void Classify(int curlCode, long status); // after a transfer that did not end well
     static std::size_t OnData(char* data, std::size_t size, std::size_t count, void* self);
     static int OnProgress(void* self, std::int64_t total, std::int64_t now, std::int64_t,
                           std::int64_t);
