@@ -7,6 +7,7 @@
 
 #include "platform/wnd.h"
 
+#ifndef _WIN32 // on Windows: the system's own
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
 constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
 
@@ -18,6 +19,7 @@ struct OPENFILENAMEA {
     LPCSTR lpstrDefExt;
     DWORD Flags;
 };
+#endif
 
 class CFileDialog {
 public:

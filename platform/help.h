@@ -6,19 +6,22 @@
 
 #include "platform/wintypes.h"
 
-constexpr UINT HELP_CONTEXT = 0x0001;
 // The framework's help contexts of dialogs: this base plus the template's number.
 constexpr DWORD HID_BASE_RESOURCE = 0x00020000;
+
+#ifndef _WIN32 // on Windows F1 opens the page in the shell's viewer (platform/win32/help.cpp)
+constexpr UINT HELP_CONTEXT = 0x0001;
 
 // Opens lpszHelp in the desktop's viewer at the topic of dwData (uCommand HELP_CONTEXT): the
 // anchor "#0x" followed by the context in hexadecimal, 0x20066 for template 102. FALSE when no
 // viewer could be started or the file does not exist.
 BOOL WinHelpA(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, UINT_PTR dwData);
+#endif
 
 // The framework's default help file: the executable's path with the file name's extension, if
 // it has one, replaced by ".html".
 std::string AfxGetHelpFilePath();
 
-// Test seam: with a hook set, WinHelpA hands the URL it would open to the hook instead, and
-// gives the hook's answer.
+// Test seam: with a hook set, the URL that help would open (the page, "#0x" and the topic in
+// hexadecimal) goes to the hook instead, and the hook's answer says whether a viewer started.
 void AfxSetHelpViewerHook(std::function<bool(const std::string& strUrl)> hook);

@@ -5,6 +5,7 @@
 
 #include "platform/wintypes.h"
 
+#ifndef _WIN32 // on Windows: the system's own
 // Copies the value of key in section of file into buffer (size bytes), or def when the file,
 // the section or the key is missing or the file cannot be read. A present key with nothing
 // after its '=' gives "", not def. The text is cut to at most size - 1 bytes, never inside a
@@ -27,3 +28,4 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf
 // no regular file, its folder is missing or not writable, the disk is full), the existing file
 // then being unchanged.
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
+#endif

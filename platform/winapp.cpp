@@ -31,6 +31,10 @@ CWinApp* AfxGetApp() {
     return g_pApp;
 }
 
+HINSTANCE AfxGetResourceHandle() {
+    return nullptr;
+}
+
 BOOL CWinApp::InitInstance() {
     return TRUE;
 }

@@ -1,0 +1,102 @@
+// Wrappers on real windows: a wrapper subclasses its window, so that every message the window
+// gets passes through the wrapper's message map first and then, unhandled, to the window's own
+// procedure.
+#include "platform/win32/winsdk.h"
+
+#include "platform/wnd.h"
+
+#include <string>
+#include <unordered_map>
+
+#include "platform/win32/window.h"
+
+namespace {
+struct Attachment {
+    CWnd* pWnd;
+    WNDPROC pfnSuper; // the window's own procedure
+};
+std::unordered_map<HWND, Attachment>& Attachments() {
+    static std::unordered_map<HWND, Attachment> attachments;
+    return attachments;
+}
+
+void Detach(HWND hWnd) {
+    const auto it = Attachments().find(hWnd);
+    if (it == Attachments().end())
+        return;
+    SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(it->second.pfnSuper));
+    it->second.pWnd->m_hWnd = nullptr;
+    Attachments().erase(it);
+}
+} // namespace
+
+LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam) {
+    const auto it = Attachments().find(hWnd);
+    if (it == Attachments().end())
+        return DefWindowProcA(hWnd, nMessage, wParam, lParam);
+    CWnd* pWnd = it->second.pWnd;
+    const LRESULT lResult = pWnd->WindowProc(nMessage, wParam, lParam);
+    if (nMessage == WM_NCDESTROY)
+        Detach(hWnd); // the wrapper lets go of the destroyed window
+    return lResult;
+}
+
+LRESULT AfxCallSuper(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam) {
+    const auto it = Attachments().find(hWnd);
+    if (it == Attachments().end())
+        return IsWindow(hWnd) ? DefWindowProcA(hWnd, nMessage, wParam, lParam) : 0;
+    return CallWindowProcA(it->second.pfnSuper, hWnd, nMessage, wParam, lParam);
+}
+
+CWnd::~CWnd() {
+    if (m_hWnd)
+        Detach(m_hWnd);
+}
+
+void CWnd::GetWindowText(CString& rString) const {
+    // The length is asked first so that a text of any length arrives whole.
+    std::string text(size_t(::GetWindowTextLengthA(m_hWnd)), '\0');
+    text.resize(size_t(::GetWindowTextA(m_hWnd, text.data(), int(text.size()) + 1)));
+    rString = CString(std::move(text));
+}
+
+void CWnd::SetWindowText(LPCSTR lpszString) {
+    ::SetWindowTextA(m_hWnd, lpszString);
+}
+
+LRESULT CWnd::SendMessage(UINT nMessage, WPARAM wParam, LPARAM lParam) {
+    return ::SendMessageA(m_hWnd, nMessage, wParam, lParam);
+}
+
+BOOL CWnd::SubclassWindow(HWND hWnd) {
+    if (m_hWnd || !IsWindow(hWnd) || Attachments().count(hWnd))
+        return FALSE;
+    m_hWnd = hWnd;
+    const auto pfnSuper = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
+    Attachments()[hWnd] = {this, pfnSuper};
+    return TRUE;
+}
+
+CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
+    const auto it = Attachments().find(hWnd);
+    return it == Attachments().end() ? nullptr : it->second.pWnd;
+}
+
+LRESULT CWnd::WindowProc(UINT nMessage, WPARAM wParam, LPARAM lParam) {
+    const CurrentMessage saved = m_current;
+    m_current = {nMessage, wParam, lParam};
+    LRESULT lResult = 0;
+    if (!OnMsg(nMessage, wParam, lParam, &lResult))
+        lResult = DefWindowProc(nMessage, wParam, lParam);
+    m_current = saved;
+    return lResult;
+}
+
+LRESULT CWnd::Default() {
+    return DefWindowProc(m_current.nMessage, m_current.wParam, m_current.lParam);
+}
+
+LRESULT CWnd::DefWindowProc(UINT nMessage, WPARAM wParam, LPARAM lParam) {
+    return AfxCallSuper(m_hWnd, nMessage, wParam, lParam);
+}
