@@ -17,8 +17,9 @@
 
 #define DLGTEMPLATE WIN32_DLGTEMPLATE
 #define DLGITEMTEMPLATE WIN32_DLGITEMTEMPLATE
-#include <commdlg.h>
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <commdlg.h>
 #undef DLGTEMPLATE
 #undef DLGITEMTEMPLATE
 
