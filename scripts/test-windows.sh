@@ -19,6 +19,11 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     set -euo pipefail
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         wineboot --init >/dev/null 2>&1
+        # One virtual desktop for every window: Wine then needs no window manager, and showing
+        # and hiding a window waits for none.
+        wine reg add "HKCU\Software\Wine\Explorer" /v Desktop /d Default /f >/dev/null 2>&1
+        wine reg add "HKCU\Software\Wine\Explorer\Desktops" /v Default /d 1280x1024 /f \
+            >/dev/null 2>&1
         wineserver --wait
     fi
     status=0
