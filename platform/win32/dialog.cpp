@@ -22,6 +22,34 @@ std::vector<CDialog*> g_modalDialogs; // innermost last
 std::function<void(CDialog&)> g_shownHook;
 std::set<HWND> g_shownOnce;
 
+bool IsDown(int vk) {
+    return (GetKeyState(vk) & 0x8000) != 0;
+}
+
+// F1 without Shift, Ctrl or Alt in a dialog raises the framework's help command, sent to the main
+// window (or, without one, to the innermost dialog). The dialog manager's loop hands every message
+// to this filter before IsDialogMessage looks at it.
+LRESULT CALLBACK FilterDialogMessage(int nCode, WPARAM wParam, LPARAM lParam) {
+    const MSG* pMsg = reinterpret_cast<const MSG*>(lParam);
+    if (nCode == MSGF_DIALOGBOX && pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F1 &&
+        !IsDown(VK_SHIFT) && !IsDown(VK_CONTROL) && !IsDown(VK_MENU)) {
+        CWnd* pTarget = AfxGetApp() ? AfxGetApp()->m_pMainWnd : nullptr;
+        if (!pTarget || !pTarget->m_hWnd)
+            pTarget = AfxGetActiveDialog();
+        if (pTarget && pTarget->m_hWnd) {
+            pTarget->SendMessage(WM_COMMAND, ID_HELP, 0);
+            return TRUE;
+        }
+    }
+    return CallNextHookEx(nullptr, nCode, wParam, lParam);
+}
+
+void InstallHelpKey() {
+    static const HHOOK hHook =
+        SetWindowsHookExA(WH_MSGFILTER, &FilterDialogMessage, nullptr, GetCurrentThreadId());
+    (void)hHook;
+}
+
 // The dialog procedure: everything but WM_INITDIALOG has passed through the wrapper's message
 // map already (the window is subclassed), so the dialog manager's default processing follows.
 INT_PTR CALLBACK AfxDlgProc(HWND hDlg, UINT nMessage, WPARAM wParam, LPARAM lParam) {
@@ -106,6 +134,7 @@ INT_PTR CDialog::DoModal() {
         pOwnerWnd = AfxGetApp()->m_pMainWnd;
     HWND hOwner = pOwnerWnd && IsWindow(pOwnerWnd->m_hWnd) ? pOwnerWnd->m_hWnd : nullptr;
 
+    InstallHelpKey();
     const std::vector<WORD> bytes = AfxBuildDialogTemplate(*pTemplate);
     m_nModalResult = -1;
     m_bContinueModal = true;
@@ -152,9 +181,6 @@ void CDialog::DoDataExchange(CDataExchange*) {}
 
 LRESULT CDialog::DefWindowProc(UINT nMessage, WPARAM wParam, LPARAM lParam) {
     switch (nMessage) {
-    case WM_HELP:
-        // F1 in the dialog or one of its controls: the framework's help command.
-        return SendMessage(WM_COMMAND, ID_HELP, 0);
     case WM_COMMAND: {
         // A command no window handles goes on to the application, as help does.
         LRESULT lResult = 0;

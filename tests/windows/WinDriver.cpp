@@ -75,10 +75,9 @@ void PostKey(UINT vk, bool bShift, bool bAlt) {
     const UINT scan = MapVirtualKeyA(vk, MAPVK_VK_TO_VSC);
     const LPARAM lDown = LPARAM(1 | (scan << 16) | (bAlt ? (1u << 29) : 0));
     const LPARAM lUp = LPARAM(lDown | (1u << 30) | (1u << 31));
+    // The loop's TranslateMessage makes the character (a mnemonic's WM_SYSCHAR) from the press.
     if (bAlt) {
         PostMessageA(hTarget, WM_SYSKEYDOWN, vk, lDown);
-        if (vk >= 'A' && vk <= 'Z')
-            PostMessageA(hTarget, WM_SYSCHAR, WPARAM(vk - 'A' + 'a'), lDown);
         PostMessageA(hTarget, WM_SYSKEYUP, vk, lUp);
     } else {
         PostMessageA(hTarget, WM_KEYDOWN, vk, lDown);

@@ -25,8 +25,7 @@ INT_PTR RunModal(CDialog& dlg, std::vector<Step> steps);
 void OnNextDialog(std::vector<Step> steps);
 
 // Posts a key's press and release to the focused window, as the keyboard would queue them.
-// bShift holds Shift down meanwhile; bAlt sends the key as a system key with Alt held, and a
-// letter then as the WM_SYSCHAR that a mnemonic is.
+// bShift holds Shift down meanwhile; bAlt sends the key as a system key with Alt held.
 void PostKey(UINT vk, bool bShift = false, bool bAlt = false);
 
 // The identifier of the focused control, -2 when no window has the focus.
