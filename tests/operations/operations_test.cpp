@@ -11,10 +11,12 @@
 #include "platform/seams.h"
 #include "res/resource.h"
 #include "tests/fake/FakeNorvPatch.h"
+#include "tests/shared/OperationsTables.h"
 #include "tests/support/DialogDriver.h"
 #include "ui/PatchDriverDlg.h"
 
 using namespace testing_support;
+using namespace operations_tables;
 
 namespace {
 struct Box {
@@ -65,36 +67,6 @@ protected:
     bool m_bDriverBlocked = true;
     std::string m_strPatchFileAfter;
 };
-} // namespace
-
-namespace {
-std::vector<std::string> Configuration(const std::vector<std::string>& servers,
-                                       const std::string& strSelect = "null",
-                                       const std::string& strProxy = "null",
-                                       const std::string& strDownload = "null",
-                                       const std::string& strTexts = "") {
-    std::vector<std::string> calls = {"NR_SetParentWindow(window)",
-                                      "NR_SetProductName(\"" + strTexts + "\")",
-                                      "NR_SetDisplayName(\"" + strTexts + "\")",
-                                      "NR_SetPatchFolder(\"" + strTexts + "\")",
-                                      "NR_SetCurrentVersion(\"" + strTexts + "\")",
-                                      "NR_ClearDirectoryServers()"};
-    for (const std::string& server : servers)
-        calls.push_back("NR_AddDirectoryServer(\"" + server + "\")");
-    calls.push_back("NR_SetSelectDlgImageFile(\"" + strTexts + "\")");
-    calls.push_back("NR_SetSelectDlgHelpCallback(" + strSelect + ")");
-    calls.push_back("NR_SetProxyDlgImageFile(\"" + strTexts + "\")");
-    calls.push_back("NR_SetProxyDlgHelpCallback(" + strProxy + ")");
-    calls.push_back("NR_SetDownloadDlgImageFile(\"" + strTexts + "\")");
-    calls.push_back("NR_SetDownloadDlgHelpCallback(" + strDownload + ")");
-    return calls;
-}
-
-std::vector<std::string> Plus(std::vector<std::string> calls,
-                              const std::vector<std::string>& more) {
-    calls.insert(calls.end(), more.begin(), more.end());
-    return calls;
-}
 } // namespace
 
 struct ConfigureCase {
@@ -163,23 +135,6 @@ TEST_F(OperationsTest, HelpCallbacksShowDemoAlertsWithoutOwner) {
         EXPECT_EQ(m_boxes[i].owner, nullptr);
     }
 }
-
-struct ResultCase {
-    int nCode;
-    const char* text;
-};
-const ResultCase kResults[] = {
-    {0, "Version is up to date (no patch required)"},
-    {1, "Patch Found"},
-    {2, "Patch Downloaded"},
-    {-2, "User Aborted patching"},
-    {-3, "Cound not connect to server(s)"},
-    {-4, "Patch found but unable to download host list"},
-    {-5, "Patch found but unable to download it"},
-    {-1, "Unknown"},
-    {3, "Unknown"},
-    {-6, "Unknown"},
-};
 
 TEST_F(OperationsTest, EveryResultShowsItsTextUnderItsCaption) {
     for (const ResultCase& c : kResults) {
