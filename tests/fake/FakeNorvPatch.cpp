@@ -39,7 +39,7 @@ std::string Quoted(const char* psz) {
 void Record(const std::string& line) {
     S().calls.push_back(line);
     if (const char* pszLog = std::getenv("FAKE_NORVPATCH_LOG")) {
-        std::ofstream log(pszLog, std::ios::app);
+        std::ofstream log(pszLog, std::ios::app | std::ios::binary); // \n on every system
         log << line << '\n';
     }
 }
