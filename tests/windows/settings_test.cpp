@@ -8,6 +8,8 @@
 
 #include "app/PatchDriverApp.h"
 #include "res/resource.h"
+#include "settings/SettingsPath.h"
+#include "tests/shared/WindowsSettingsPaths.h"
 #include "tests/windows/WinDriver.h"
 
 using windows_test::ReadFile;
@@ -130,6 +132,30 @@ TEST(WindowsSettings, TheOkPathSavesNothing) {
                                            [](CDialog&) { windows_test::PostKey(VK_RETURN); }});
     EXPECT_EQ(nResult, IDOK);
     EXPECT_FALSE(windows_test::FileExists(strIni));
+}
+
+} // namespace
+
+namespace {
+
+// The same table as on Linux, here with the system's own path style.
+class NativeSettingsPath : public testing::TestWithParam<windows_paths::PathCase> {};
+
+TEST_P(NativeSettingsPath, FollowsTheRule) {
+    EXPECT_EQ(SettingsPathFor(GetParam().executable), GetParam().settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NativeSettingsPath, testing::ValuesIn(windows_paths::kPathCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowsSettings, TheDialogsPathIsBesideTheExecutable) {
+    char szExe[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(nullptr, szExe, MAX_PATH), 0u);
+    CPatchDriverDlg dlg;
+    std::string strExpected = szExe;
+    CharLowerA(strExpected.data());
+    strExpected = strExpected.substr(0, strExpected.rfind('.')) + ".ini";
+    EXPECT_EQ(dlg.m_szIniFile.str(), strExpected);
 }
 
 } // namespace
