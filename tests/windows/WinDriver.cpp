@@ -29,6 +29,9 @@ void ScheduleNextStep() {
 }
 
 void RunNextStep() {
+    // A nested dialog's script ends with its dialog (which may be gone by now).
+    while (!g_scripts.empty() && g_scripts.back().pDialog != AfxGetActiveDialog())
+        g_scripts.pop_back();
     if (g_scripts.empty())
         return;
     Script& script = g_scripts.back();

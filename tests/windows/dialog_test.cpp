@@ -1,0 +1,124 @@
+// The driver dialog's own behaviour on the system: the About command on the system menu with
+// string 101, the About box it opens, and icon 128 as the window's icons.
+#include "ui/PatchDriverDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/PatchDriverApp.h"
+#include "platform/resources.h"
+#include "res/resource.h"
+#include "tests/windows/WinDriver.h"
+
+using windows_test::kLeftOpen;
+using windows_test::OnNextDialog;
+using windows_test::PostKey;
+using windows_test::RunModal;
+using windows_test::TempFolder;
+
+namespace {
+
+// The driver dialog on a settings file that does not exist, the application's main window while
+// it lives, as InitInstance makes it.
+class DriverDlg : public CPatchDriverDlg {
+public:
+    explicit DriverDlg(const TempFolder& folder) {
+        m_szIniFile = CString(folder.File("none.ini"));
+        theApp.m_pMainWnd = this;
+    }
+    ~DriverDlg() override { theApp.m_pMainWnd = nullptr; }
+};
+
+std::string MenuText(HMENU hMenu, int nPosition) {
+    char szText[128] = "";
+    GetMenuStringA(hMenu, UINT(nPosition), szText, sizeof szText, MF_BYPOSITION);
+    return szText;
+}
+
+TEST(WindowsDialog, StringOneHundredOneIsTheResourceTablesText) {
+    char szText[MAX_PATH] = "";
+    ASSERT_GT(LoadStringA(GetModuleHandleA(nullptr), IDS_ABOUTBOX, szText, MAX_PATH), 0);
+    EXPECT_STREQ(szText, AfxFindString(IDS_ABOUTBOX));
+    EXPECT_STREQ(szText, "&About NorvPatchDriver...");
+}
+
+TEST(WindowsDialog, TheSystemMenuEndsWithASeparatorAndTheAboutCommand) {
+    TempFolder folder;
+    DriverDlg dlg(folder);
+    std::string strLast;
+    UINT nLastId = 0, nSeparatorState = 0;
+    RunModal(dlg, {[&](CDialog& shown) {
+                 HMENU hMenu = GetSystemMenu(shown.m_hWnd, FALSE);
+                 ASSERT_NE(hMenu, nullptr);
+                 const int nCount = GetMenuItemCount(hMenu);
+                 ASSERT_GE(nCount, 2);
+                 strLast = MenuText(hMenu, nCount - 1);
+                 nLastId = GetMenuItemID(hMenu, nCount - 1);
+                 nSeparatorState = GetMenuState(hMenu, UINT(nCount - 2), MF_BYPOSITION);
+             }});
+    EXPECT_EQ(strLast, "&About NorvPatchDriver...");
+    EXPECT_EQ(nLastId, UINT(IDM_ABOUTBOX));
+    EXPECT_TRUE(nSeparatorState & MF_SEPARATOR);
+}
+
+TEST(WindowsDialog, AboutCommandsOpenTheAboutBoxOverTheDriver) {
+    for (UINT nCommand : {0x0010u, 0x001Fu, 0x0020u}) {
+        SCOPED_TRACE(nCommand);
+        TempFolder folder;
+        DriverDlg dlg(folder);
+        std::vector<UINT> shown;
+        HWND hAboutOwner = nullptr;
+        std::string strCaption;
+        const INT_PTR nResult = RunModal(dlg, {[&](CDialog& driver) {
+                                             OnNextDialog({[&](CDialog& about) {
+                                                 shown.push_back(about.GetTemplateID());
+                                                 hAboutOwner = GetWindow(about.m_hWnd, GW_OWNER);
+                                                 strCaption = windows_test::TextOf(about.m_hWnd);
+                                                 PostKey(VK_ESCAPE);
+                                             }});
+                                             driver.SendMessage(WM_SYSCOMMAND, nCommand, 0);
+                                             AfxSetDialogShownHook(nullptr);
+                                             if (!shown.empty()) {
+                                                 EXPECT_EQ(hAboutOwner, driver.m_hWnd);
+                                             }
+                                         }});
+        EXPECT_EQ(nResult, kLeftOpen); // the driver stays open either way
+        EXPECT_EQ(shown,
+                  nCommand == 0x0020u ? std::vector<UINT>{} : std::vector<UINT>{IDD_ABOUTBOX});
+        if (!shown.empty()) {
+            EXPECT_EQ(strCaption, "About NorvPatchDriver");
+        }
+    }
+}
+
+TEST(WindowsDialog, IconOneHundredTwentyEightIsTheWindowsIconsAndTheDragIcon) {
+    TempFolder folder;
+    DriverDlg dlg(folder);
+    ASSERT_NE(dlg.m_hIcon, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(dlg.m_hIcon, &info));
+    BITMAP bitmap{};
+    GetObjectA(info.hbmColor, sizeof bitmap, &bitmap);
+    EXPECT_EQ(bitmap.bmWidth, 32);
+    EXPECT_EQ(bitmap.bmHeight, 32);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    // The small image is in the resource too.
+    EXPECT_NE(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME), IMAGE_ICON, 16,
+                         16, LR_SHARED),
+              nullptr);
+
+    LRESULT big = 0, small = 0, drag = 0;
+    RunModal(dlg, {[&](CDialog& shown) {
+                 big = SendMessageA(shown.m_hWnd, WM_GETICON, ICON_BIG, 0);
+                 small = SendMessageA(shown.m_hWnd, WM_GETICON, ICON_SMALL, 0);
+                 drag = SendMessageA(shown.m_hWnd, WM_QUERYDRAGICON, 0, 0);
+             }});
+    EXPECT_EQ(big, reinterpret_cast<LRESULT>(dlg.m_hIcon));
+    EXPECT_EQ(small, reinterpret_cast<LRESULT>(dlg.m_hIcon));
+    EXPECT_EQ(drag, reinterpret_cast<LRESULT>(dlg.m_hIcon));
+}
+
+} // namespace
