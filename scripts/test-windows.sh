@@ -26,6 +26,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
             >/dev/null 2>&1
         wineserver --wait
     fi
+    # Debian keeps the fonts of Wine where its Wine does not look for them; the font of the
+    # dialogs, "MS Sans Serif", is one of them.
+    cp -u /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
     status=0
     ctest --test-dir "$1" --output-on-failure --timeout 600 || status=$?
     wineserver --kill || true

@@ -125,6 +125,29 @@ TEST(Form, TheWindowIsTheTemplates) {
     RunModal(dlg, {check});
 }
 
+TEST(Form, EveryLabelsTextFitsItsRectangleInTheDialogsFont) {
+    FormDlg dlg;
+    const auto check = [](CDialog& shown) {
+        HDC hDC = GetDC(shown.m_hWnd);
+        SelectObject(hDC, reinterpret_cast<HFONT>(SendMessageA(shown.m_hWnd, WM_GETFONT, 0, 0)));
+        for (HWND hItem : Children(shown.m_hWnd)) {
+            if (ClassName(hItem) != "STATIC" || TextOf(hItem).empty())
+                continue;
+            std::string strShown = TextOf(hItem);
+            if (const auto amp = strShown.find('&'); amp != std::string::npos)
+                strShown.erase(amp, 1); // the mnemonic's mark is not drawn
+            SIZE size;
+            GetTextExtentPoint32A(hDC, strShown.c_str(), int(strShown.size()), &size);
+            RECT client;
+            GetClientRect(hItem, &client);
+            EXPECT_LE(size.cx, client.right) << strShown;
+            EXPECT_LE(size.cy, client.bottom) << strShown;
+        }
+        ReleaseDC(shown.m_hWnd, hDC);
+    };
+    RunModal(dlg, {check});
+}
+
 TEST(Form, TheDialogManagerWalksTheTabStopsInTemplateOrder) {
     FormDlg dlg;
     const auto check = [](CDialog& shown) {
