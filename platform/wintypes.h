@@ -21,7 +21,7 @@ using LPCSTR = const char*;
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 
-// A window handle is the address of the window's QWidget (see patchclient/NorvPatch.h, which
+// A window handle is the address of the window's QWidget (see norvpatch/NorvPatch.h, which
 // declares the same type for the patch library).
 typedef struct HWND__* HWND;
 typedef struct HICON__* HICON;

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <cstring>
 
-#include "platform/qtwindow.h"
+#include "platform/qt/qtwindow.h"
 #include "platform/winapp.h"
 
 namespace {

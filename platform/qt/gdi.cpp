@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include "platform/dialogwindow.h"
-#include "platform/qtwindow.h"
+#include "platform/qt/dialogwindow.h"
+#include "platform/qt/qtwindow.h"
 
 namespace {
 constexpr int kLargeIcon = 32;
