@@ -30,8 +30,8 @@ BOOL CDialog::OnInitDialog() {
     return TRUE;
 }
 
-BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
-    CDataExchange dx(this, bSaveAndValidate);
+BOOL CDialog::UpdateData(BOOL) {
+    CDataExchange dx(this);
     DoDataExchange(&dx);
     return !dx.m_bFailed;
 }

@@ -6,12 +6,12 @@
 
 #include "platform/wnd.h"
 
+// The one exchange the program makes is DDX_Control, which binds the same way in both directions,
+// so the exchange does not carry one.
 class CDataExchange {
 public:
-    CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate)
-        : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
+    explicit CDataExchange(CWnd* pDlgWnd) : m_pDlgWnd(pDlgWnd) {}
 
-    BOOL m_bSaveAndValidate; // TRUE: from the controls to the program
     CWnd* m_pDlgWnd;
     BOOL m_bFailed = FALSE; // set when a binding was refused
 };
@@ -40,11 +40,11 @@ public:
     BOOL ContinueModal() const { return m_bContinueModal; }
 
     virtual BOOL OnInitDialog();
-    // Runs DoDataExchange; FALSE when a binding was refused.
+    // Runs DoDataExchange (in either direction: see CDataExchange); FALSE when a binding was
+    // refused.
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
 
     UINT GetTemplateID() const { return m_nIDTemplate; }
-    CWnd* GetParentWnd() const { return m_pParentWnd; }
 
 protected:
     virtual void OnOK();     // data exchange in the saving direction, then EndDialog(IDOK)
