@@ -2,8 +2,6 @@
 // exchange that binds wrappers to its controls, and its message map.
 #pragma once
 
-#include <functional>
-
 #include "platform/wnd.h"
 
 // The one exchange the program makes is DDX_Control, which binds the same way in both directions,
@@ -73,7 +71,3 @@ void PostQuitMessage(int nExitCode);
 CDialog* AfxGetActiveDialog();
 BOOL AfxIsQuitPosted();
 int AfxGetQuitCode();
-
-// Test seam: called each time DoModal has just shown a dialog's window, from inside its modal
-// loop, so that a test can work the dialog as a user would.
-void AfxSetDialogShownHook(std::function<void(CDialog& dialog)> hook);

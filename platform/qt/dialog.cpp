@@ -8,6 +8,7 @@
 
 #include "platform/qt/dialogwindow.h"
 #include "platform/qt/qtwindow.h"
+#include "platform/seams.h"
 #include "platform/winapp.h"
 
 namespace {
@@ -18,16 +19,11 @@ struct QuitRequest {
 QuitRequest g_quit;
 std::vector<QEventLoop*> g_modalLoops; // innermost last
 std::vector<CDialog*> g_modalDialogs;  // likewise
-std::function<void(CDialog&)> g_shownHook;
 
 DialogWindow* DialogWindowOf(HWND hWnd) {
     return AfxIsWindow(hWnd) ? qobject_cast<DialogWindow*>(AfxWidget(hWnd)) : nullptr;
 }
 } // namespace
-
-void AfxSetDialogShownHook(std::function<void(CDialog&)> hook) {
-    g_shownHook = std::move(hook);
-}
 
 void PostQuitMessage(int nExitCode) {
     g_quit = {true, nExitCode};
@@ -90,7 +86,7 @@ INT_PTR CDialog::DoModal() {
                 return;
             pWindow->ShowFirstTime(bFocusFirstTabStop);
             // A copy: the hook may replace itself while it runs.
-            if (const auto hook = g_shownHook)
+            if (const auto hook = AfxGetTestHooks().dialogShown)
                 hook(*this);
         });
         loop.exec(QEventLoop::DialogExec);

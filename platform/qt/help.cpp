@@ -6,14 +6,7 @@
 
 #include "platform/module.h"
 #include "platform/qt/qtwindow.h"
-
-namespace {
-std::function<bool(const std::string&)> g_viewerHook;
-}
-
-void AfxSetHelpViewerHook(std::function<bool(const std::string&)> hook) {
-    g_viewerHook = std::move(hook);
-}
+#include "platform/seams.h"
 
 std::string AfxGetHelpFilePath() {
     const QString strPath = QString::fromStdString(ExecutablePath());
@@ -32,7 +25,8 @@ BOOL WinHelpA(HWND, LPCSTR lpszHelp, UINT uCommand, UINT_PTR dwData) {
     if (uCommand == HELP_CONTEXT)
         url.setFragment(QStringLiteral("0x%1").arg(qulonglong(dwData), 0, 16));
     const std::string strUrl = url.toString(QUrl::FullyEncoded).toStdString();
-    if (const auto hook = g_viewerHook) // a copy: the hook may replace itself while it runs
+    if (const auto hook =
+            AfxGetTestHooks().helpViewer) // a copy: the hook may replace itself while it runs
         return hook(strUrl) ? TRUE : FALSE;
     return QDesktopServices::openUrl(url) ? TRUE : FALSE;
 }
