@@ -256,9 +256,9 @@ TEST_F(DialogTest, BrowseFillsOnlyItsOwnFieldAndACancelKeepsTheText) {
             QTest::mouseClick(Item(d, c.nButton), Qt::LeftButton);
             ASSERT_EQ(records.size(), 1u);
             EXPECT_EQ(records[0].owner, d.m_hWnd);
-            EXPECT_TRUE(records[0].bOpenMode);
+            EXPECT_TRUE(records[0].openMode);
             EXPECT_EQ(records[0].filters, std::vector<std::string>{"Bitmap Files (*.bmp)"});
-            EXPECT_EQ(records[0].strSelectedFile, "before");
+            EXPECT_EQ(records[0].selectedFile, "before");
             for (CEdit* p : fields) {
                 CString str;
                 p->GetWindowText(str);
@@ -282,7 +282,7 @@ TEST_F(DialogTest, BrowseFillsOnlyItsOwnFieldAndACancelKeepsTheText) {
             });
             QTest::mouseClick(Item(d, c.nButton), Qt::LeftButton);
             ASSERT_EQ(records.size(), 1u);
-            EXPECT_EQ(records[0].strSelectedFile, "");
+            EXPECT_EQ(records[0].selectedFile, "");
             (d.*c.pField).GetWindowText(str);
             EXPECT_EQ(str.str(), "");
         });

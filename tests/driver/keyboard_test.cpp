@@ -489,7 +489,7 @@ TEST(DialogRules, MnemonicAction) {
         const MnemonicAction action = AfxMnemonicAction(kItems, row.nCurrent, row.chLetter);
         EXPECT_EQ(action.kind, row.kind) << row.name;
         if (row.kind != A::None) {
-            EXPECT_EQ(action.nItem, row.nItem) << row.name;
+            EXPECT_EQ(action.item, row.nItem) << row.name;
         }
     }
 }

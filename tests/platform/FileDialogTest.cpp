@@ -38,7 +38,7 @@ TEST(OpenFileDialog, TakesATypedNameThatDoesNotExistYet) {
     const std::string typed = folder.filePath(QStringLiteral("new image.bmp")).toStdString();
     std::string refusal;
     AfxSetFileDialogHook([&](const FileDialogRecord& record, std::string& chosen) {
-        EXPECT_TRUE(record.bOpenMode);
+        EXPECT_TRUE(record.openMode);
         chosen = typed;
         CloseRefusal(refusal);
         return true;
