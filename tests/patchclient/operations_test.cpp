@@ -1,6 +1,7 @@
 // The patch operations on the real form, against the recording fake library. Message boxes are
 // answered through the platform's seam, which records what a user would have seen.
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -143,6 +144,76 @@ TEST_F(OperationsTest, CheckVersionHandsTheWholeFormOverInOrder) {
         EXPECT_EQ(fake::Calls(), c.expected);
     }
 }
+
+// Every field with a text of its own and one help box ticked at a time: a field sent to
+// another field's call, or a box deciding another dialog's callback, shows in the calls; the
+// callback handed over has to show its own dialog's text.
+struct HelpWiringRow {
+    const char* name;
+    int nBox;           // the one help box ticked
+    int nDialog;        // the fake's index of the callback it decides
+    const char* select; // what the three callback calls record
+    const char* proxy;
+    const char* download;
+    const char* text; // what that callback shows
+};
+const HelpWiringRow kHelpWiringRows[] = {
+    {"SelectHelpOnly", IDC_SELECT_HELP, 0, "callback", "null", "null",
+     "User requested help on the Select Host Dialog"},
+    {"ProxyHelpOnly", IDC_PROXY_HELP, 1, "null", "callback", "null",
+     "User requested help on the Proxy Configuration Dialog"},
+    {"DownloadHelpOnly", IDC_DOWNLOAD_HELP, 2, "null", "null", "callback",
+     "User requested help on the Download Dialog"},
+};
+
+class ConfigureWiring : public OperationsTest, public testing::WithParamInterface<HelpWiringRow> {};
+
+TEST_P(ConfigureWiring, EachFieldAndHelpBoxReachesItsOwnCall) {
+    const HelpWiringRow& row = GetParam();
+    Run(IDC_CHECK_VERSION, [&](CPatchDriverDlg& d) {
+        const struct {
+            int nID;
+            const char* text;
+        } fields[] = {
+            {IDC_PRODUCT_NAME, "product"},       {IDC_DISPLAY_NAME, "display"},
+            {IDC_PATCH_FOLDER, "folder"},        {IDC_CURRENT_VERSION, "version"},
+            {IDC_DIRECTORY_SERVER1, "server 1"}, {IDC_DIRECTORY_SERVER2, "server 2"},
+            {IDC_DIRECTORY_SERVER3, "server 3"}, {IDC_SELECT_IMAGE, "select.bmp"},
+            {IDC_PROXY_IMAGE, "proxy.bmp"},      {IDC_DOWNLOAD_IMAGE, "download.bmp"},
+        };
+        for (const auto& field : fields)
+            SetWindowTextA(GetDlgItem(d.m_hWnd, field.nID), field.text);
+        for (int nBox : {IDC_SELECT_HELP, IDC_PROXY_HELP, IDC_DOWNLOAD_HELP})
+            qobject_cast<QCheckBox*>(Item(d, nBox))->setChecked(nBox == row.nBox);
+        qobject_cast<QCheckBox*>(Item(d, IDC_ABORTABLE_CHECK))->setChecked(false);
+    });
+    EXPECT_EQ(fake::Calls(), (std::vector<std::string>{
+                                 "NR_SetParentWindow(window)",
+                                 "NR_SetProductName(\"product\")",
+                                 "NR_SetDisplayName(\"display\")",
+                                 "NR_SetPatchFolder(\"folder\")",
+                                 "NR_SetCurrentVersion(\"version\")",
+                                 "NR_ClearDirectoryServers()",
+                                 "NR_AddDirectoryServer(\"server 1\")",
+                                 "NR_AddDirectoryServer(\"server 2\")",
+                                 "NR_AddDirectoryServer(\"server 3\")",
+                                 "NR_SetSelectDlgImageFile(\"select.bmp\")",
+                                 "NR_SetSelectDlgHelpCallback(" + std::string(row.select) + ")",
+                                 "NR_SetProxyDlgImageFile(\"proxy.bmp\")",
+                                 "NR_SetProxyDlgHelpCallback(" + std::string(row.proxy) + ")",
+                                 "NR_SetDownloadDlgImageFile(\"download.bmp\")",
+                                 "NR_SetDownloadDlgHelpCallback(" + std::string(row.download) + ")",
+                                 "NR_CheckForPatch(false)",
+                             }));
+    m_boxes.clear();
+    ASSERT_NE(fake::HelpCallback(row.nDialog), nullptr);
+    fake::HelpCallback(row.nDialog)();
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, row.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConfigureWiring, testing::ValuesIn(kHelpWiringRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OperationsTest, HelpCallbacksShowDemoAlertsWithoutOwner) {
     Run(IDC_CHECK_VERSION, [](CPatchDriverDlg& d) {
