@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 #include "res/resource.h"
@@ -23,6 +24,10 @@ struct PositiveRow {
     const char* value;
     bool bPositive;
 };
+
+void PrintTo(const PositiveRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 const PositiveRow kPositiveRows[] = {
     {"One", "1", true},
@@ -88,6 +93,10 @@ struct FlagRow {
     const char* name;
     bool states[5]; // in kFlagKeys' order
 };
+
+void PrintTo(const FlagRow& row, std::ostream* out) {
+    *out << row.name;
+}
 const FlagRow kFlagRows[] = {
     {"AbortableSelectDownload", {true, false, true, false, true}},
     {"AutoDeleteSelect", {false, true, true, false, false}},

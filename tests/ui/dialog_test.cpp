@@ -195,6 +195,10 @@ struct AboutRow {
     UINT nCommand;
     bool bOpens;
 };
+
+void PrintTo(const AboutRow& row, std::ostream* out) {
+    *out << row.name;
+}
 const AboutRow kAboutRows[] = {
     {"AboutCommand", 0x0010u, true},
     {"AboutWithTheLowBitsSet", 0x001Fu, true},
@@ -237,6 +241,10 @@ struct IconRow {
     const char* name;
     long client, icon, offset;
 };
+
+void PrintTo(const IconRow& row, std::ostream* out) {
+    *out << row.name;
+}
 const IconRow kIconRows[] = {
     {"Wide", 100, 32, 34},           {"OnePixelWider", 33, 32, 1}, {"AsWide", 32, 32, 0},
     {"OnePixelNarrower", 31, 32, 0}, {"TwoNarrower", 30, 32, 0},   {"ThreeNarrower", 29, 32, -1},
@@ -259,6 +267,10 @@ struct BrowseRow {
     int nButton;
     int nField;
 };
+
+void PrintTo(const BrowseRow& row, std::ostream* out) {
+    *out << row.name;
+}
 const BrowseRow kBrowseRows[] = {
     {"SelectImage", IDC_BROWSE_SELECT_IMAGE, IDC_SELECT_IMAGE},
     {"ProxyImage", IDC_BROWSE_PROXY_IMAGE, IDC_PROXY_IMAGE},
