@@ -38,11 +38,16 @@ Outcome RunCopy(const QString& folder, const char* pszLibrary) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("LD_LIBRARY_PATH"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Should it wrongly bind a library after all, the unattended run with results that show no
+    // box ends it at once, and the test fails on its status instead of waiting for the guard.
+    env.insert(QStringLiteral("FAKE_NORVPATCH_CHECK"), QStringLiteral("1"));
+    env.insert(QStringLiteral("FAKE_NORVPATCH_DOWNLOAD"), QStringLiteral("2"));
+    env.insert(QStringLiteral("FAKE_NORVPATCH_PATCH_FILE"), QStringLiteral("/bin/true"));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(folder);
-    process.start(exe, {});
+    process.start(exe, {QStringLiteral("-download")});
     Outcome outcome;
-    // A guard only: a program that found a library would open its window and wait for a user.
+    // A guard only: a program that showed a window would wait for a user.
     outcome.bFinished = process.waitForFinished(60000);
     if (!outcome.bFinished) {
         process.kill();

@@ -347,9 +347,11 @@ TEST_F(OperationsTest, AutomaticStartsTheDownloadedPatchWithoutABox) {
     fake::SetDownloadResult(2);
     fake::SetPatchFile(strPatch);
     Run(IDC_AUTOMATIC);
-    EXPECT_TRUE(m_boxes.empty());
-    EXPECT_EQ(m_strPatchFileAfter, strPatch);
-    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(strMarker), 10000);
+    // A box, or another path in the field, means the patch was never started: no need to wait.
+    ASSERT_TRUE(m_boxes.empty()) << m_boxes[0].caption << ": " << m_boxes[0].text;
+    ASSERT_EQ(m_strPatchFileAfter, strPatch);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(strMarker); }, 10000))
+        << "the patch did not run";
 }
 
 TEST_F(OperationsTest, RunPatchStartsTheFieldsCommandLineWithoutAShell) {
@@ -361,9 +363,9 @@ TEST_F(OperationsTest, RunPatchStartsTheFieldsCommandLineWithoutAShell) {
         "\"" + strPatch + "\" one;touch " + (m_folder / "pwned") + " $(x)";
     Run(IDC_RUN_PATCH,
         [&](CPatchDriverDlg& d) { d.m_edtPatchFile.SetWindowText(strCommand.c_str()); });
-    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(strMarker), 10000);
     auto readMarker = [&] { return ReadBytes(strMarker).value_or(""); };
-    QTRY_VERIFY_WITH_TIMEOUT(readMarker().ends_with("$(x)\n"), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readMarker().ends_with("$(x)\n"); }, 10000))
+        << "the patch did not run to its last argument: " << readMarker();
     EXPECT_EQ(readMarker(), "started\none;touch\n" + (m_folder / "pwned") + "\n$(x)\n");
     EXPECT_FALSE(std::filesystem::exists(m_folder / "pwned"));
     EXPECT_TRUE(m_boxes.empty());

@@ -229,7 +229,7 @@ TEST_P(WinExecTest, StartsExactlyWhatTheTextNames) {
     const UINT result = WinExec(row.command ? command.c_str() : nullptr, SW_SHOWNORMAL);
 
     if (row.result == kStarted) {
-        EXPECT_GT(result, 31u);
+        ASSERT_GT(result, 31u) << "not started: nothing to wait for";
         const auto report = wait_for_report(marker);
         ASSERT_TRUE(report) << "the program did not run";
         std::vector<std::string> expected;
@@ -258,7 +258,7 @@ TEST(WinExecRun, ReturnsWhileTheProgramStillRuns) {
 
     const UINT result = WinExec(PROCESS_HELPER, SW_SHOWNORMAL);
     unsetenv("PROCESS_HELPER_RELEASE");
-    EXPECT_GT(result, 31u);
+    ASSERT_GT(result, 31u) << "not started: nothing to wait for";
     // The helper holds back its marker until released, so a marker here means we waited.
     EXPECT_FALSE(fs::exists(marker)) << "WinExec waited for the program to end";
 
@@ -293,7 +293,7 @@ TEST(WinExecRun, ProgramGetsNoStrayDescriptorsAndDefaultSignals) {
     sigaction(SIGUSR1, &previous, nullptr);
     close(stray);
 
-    EXPECT_GT(result, 31u);
+    ASSERT_GT(result, 31u) << "not started: nothing to wait for";
     const auto report = wait_for_report(marker);
     ASSERT_TRUE(report);
     EXPECT_EQ(report->fds, "");
