@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/dialog.h"
+#include "platform/seams.h"
 #include "res/resource.h"
 #include "tests/support/DialogDriver.h"
 
