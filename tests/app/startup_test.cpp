@@ -2,17 +2,16 @@
 // lacks a function, it names what is missing and where it looked, and fails; and its dynamic
 // symbol table carries the one export the patch library's side relies on.
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 
 #include "patchclient/AutoUpdate.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -27,12 +26,9 @@ struct Outcome {
 // on the offscreen platform, with nothing on the library path but the system's own.
 Outcome RunCopy(const QString& folder, const char* pszLibrary) {
     const QString exe = folder + QStringLiteral("/PatchDriver");
-    EXPECT_TRUE(QFile::copy(QStringLiteral(PATCHDRIVER_EXE), exe));
-    QFile::setPermissions(exe, QFile::permissions(QStringLiteral(PATCHDRIVER_EXE)));
-    if (pszLibrary) {
-        EXPECT_TRUE(QFile::copy(QString::fromUtf8(pszLibrary),
-                                folder + QStringLiteral("/libNorvPatch.so")));
-    }
+    std::filesystem::copy_file(PATCHDRIVER_EXE, exe.toStdString());
+    if (pszLibrary)
+        std::filesystem::copy_file(pszLibrary, folder.toStdString() + "/libNorvPatch.so");
 
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -77,9 +73,8 @@ const MissingRow kMissingRows[] = {
 class StartUpFails : public testing::TestWithParam<MissingRow> {};
 
 TEST_P(StartUpFails, NamingWhatIsMissingAndWhere) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+    TempFolder temp;
+    const QString folder = QString::fromStdString(std::filesystem::canonical(temp.Path()));
     const Outcome outcome = RunCopy(folder, GetParam().pszLibrary);
     ASSERT_TRUE(outcome.bFinished) << "the program did not end";
     EXPECT_EQ(outcome.status, QProcess::NormalExit);
@@ -98,15 +93,12 @@ class StartUpBeside : public testing::TestWithParam<bool> {};
 
 TEST_P(StartUpBeside, ABrokenLibraryIsNeverReplacedByAnother) {
     const bool bBroken = GetParam();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+    TempFolder temp;
+    const QString folder = QString::fromStdString(std::filesystem::canonical(temp.Path()));
     const QString exe = folder + QStringLiteral("/PatchDriver");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(PATCHDRIVER_EXE), exe));
+    std::filesystem::copy_file(PATCHDRIVER_EXE, exe.toStdString());
     if (bBroken) {
-        QFile broken(folder + QStringLiteral("/libNorvPatch.so"));
-        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-        broken.write("not a library");
+        ASSERT_TRUE(WriteBytes(temp / "libNorvPatch.so", "not a library"));
     }
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
