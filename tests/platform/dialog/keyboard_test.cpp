@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <cctype>
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/dialogmanager.h"
+#include "platform/resources.h"
 #include "res/resource.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/RecordingDlg.h"
@@ -388,20 +390,47 @@ TEST(Keyboard, SpaceClicksTheFocusedPushButton) {
     EXPECT_EQ(dlg.clicks, std::vector<int>{IDC_RUN_PATCH});
 }
 
-TEST(Mouse, ClickOnALabelDoesNothing) {
+TEST(Mouse, TheFormHasTwelveLabels) {
+    RecordingDlg dlg;
+    RunModal(dlg, [&](CDialog&) {
+        EXPECT_EQ(Window(dlg)->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).size(), 12);
+    });
+}
+
+// The label texts of the driver's template, one row each.
+std::vector<std::string> LabelTexts() {
+    std::vector<std::string> texts;
+    if (const DLGTEMPLATE* pTemplate = AfxFindDialogTemplate(IDD_PATCHDRIVER_DIALOG))
+        for (const DLGITEMTEMPLATE& item : pTemplate->items)
+            if (AfxItemRole(item) == DlgItemRole::Label && item.pszText && *item.pszText)
+                texts.push_back(item.pszText);
+    return texts;
+}
+
+class LabelClick : public testing::TestWithParam<std::string> {};
+
+TEST_P(LabelClick, DoesNothing) {
     RecordingDlg dlg;
     const INT_PTR nResult = RunModal(dlg, [&](CDialog&) {
-        const auto labels = Window(dlg)->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-        ASSERT_EQ(labels.size(), 12);
-        for (QLabel* pLabel : labels) {
-            SCOPED_TRACE(pLabel->text().toStdString());
-            QTest::mouseClick(pLabel, Qt::LeftButton);
-            EXPECT_EQ(FocusedId(), IDC_CURRENT_VERSION);
-        }
+        QLabel* pLabel = nullptr;
+        for (QLabel* p : Window(dlg)->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (p->text().toStdString() == GetParam())
+                pLabel = p;
+        ASSERT_NE(pLabel, nullptr);
+        QTest::mouseClick(pLabel, Qt::LeftButton);
+        EXPECT_EQ(FocusedId(), IDC_CURRENT_VERSION);
     });
     EXPECT_EQ(nResult, kLeftOpen);
     EXPECT_TRUE(dlg.clicks.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, LabelClick, testing::ValuesIn(LabelTexts()), [](const auto& info) {
+    std::string name = "Label";
+    for (char ch : info.param)
+        if (std::isalnum(static_cast<unsigned char>(ch)))
+            name += ch;
+    return name;
+});
 
 // The rules without a window, over a small template of each kind of item.
 constexpr DWORD kLabel = 0x50020000;
