@@ -1,16 +1,16 @@
 // The browse buttons' Open dialog: opened without OFN_FILEMUSTEXIST, it takes the name a user
 // types even when no such file exists yet.
 #include <QApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QTemporaryDir>
 #include <QTimer>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
 #include "platform/filedialog.h"
 #include "platform/seams.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -33,9 +33,8 @@ void CloseRefusal(std::string& refusal, int turnsLeft = 2) {
 }
 
 TEST(OpenFileDialog, TakesATypedNameThatDoesNotExistYet) {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const std::string typed = folder.filePath(QStringLiteral("new image.bmp")).toStdString();
+    TempFolder folder;
+    const std::string typed = folder / "new image.bmp";
     std::string refusal;
     AfxSetFileDialogHook([&](const FileDialogRecord& record, std::string& chosen) {
         EXPECT_TRUE(record.openMode);
@@ -43,15 +42,15 @@ TEST(OpenFileDialog, TakesATypedNameThatDoesNotExistYet) {
         CloseRefusal(refusal);
         return true;
     });
-    CFileDialog dialog(TRUE, "bmp", folder.path().toUtf8().constData(),
-                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Bitmap Files (*.bmp)\0*.bmp\0\0");
+    CFileDialog dialog(TRUE, "bmp", folder.Path().c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       "Bitmap Files (*.bmp)\0*.bmp\0\0");
     const INT_PTR result = dialog.DoModal();
     AfxSetFileDialogHook(nullptr);
 
     EXPECT_EQ(result, IDOK) << "refused: " << refusal;
     EXPECT_EQ(dialog.GetPathName().str(), typed);
     EXPECT_STREQ(dialog.m_ofn.lpstrFile, typed.c_str());
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(typed))) << "choosing a name creates no file";
+    EXPECT_FALSE(std::filesystem::exists(typed)) << "choosing a name creates no file";
 }
 
 } // namespace
