@@ -1,10 +1,6 @@
 // CFileDialog: the open-file dialog on Qt's file dialog.
 #pragma once
 
-#include <functional>
-#include <string>
-#include <vector>
-
 #include "platform/wnd.h"
 
 #ifndef _WIN32 // on Windows: the system's own
@@ -31,8 +27,9 @@ public:
 
     // Shows the dialog on the seed in m_ofn.lpstrFile (a file's path opens its folder with the
     // file selected; a folder opens that folder), owned by the parent or else the application's
-    // main window, with the filters of m_ofn.lpstrFilter. IDOK when the user confirmed a file,
-    // IDCANCEL otherwise; never 0.
+    // main window, with the filters of m_ofn.lpstrFilter. IDOK when the user confirmed a file
+    // name - in the open dialog too it need not name an existing file, since OFN_FILEMUSTEXIST
+    // is not offered - IDCANCEL otherwise; never 0.
     virtual INT_PTR DoModal();
 
     // The chosen file's full path, whole even when it is longer than the m_ofn buffer.
@@ -46,16 +43,3 @@ private:
     char m_szFileName[MAX_PATH];
     CString m_strPathName;
 };
-
-// Test seam: with a hook set, DoModal still builds and shows Qt's file dialog, then calls the
-// hook with what the dialog shows. The hook answers: true with strChosen to confirm that file,
-// false to cancel.
-struct FileDialogRecord {
-    HWND owner;
-    bool bOpenMode;
-    std::string strDirectory;
-    std::string strSelectedFile;      // the seed's file name, if it had one
-    std::vector<std::string> filters; // as the dialog lists them, e.g. "Bitmap Files (*.bmp)"
-};
-void AfxSetFileDialogHook(
-    std::function<bool(const FileDialogRecord&, std::string& strChosen)> hook);

@@ -9,7 +9,6 @@ constexpr int SM_CYICON = 12;
 
 struct PAINTSTRUCT {
     HDC hdc;
-    RECT rcPaint;
 };
 
 // TRUE while the window is minimised.

@@ -5,22 +5,18 @@
 
 #include "platform/dialog.h"
 
-#include <cstdio>
-#include <map>
 #include <set>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/resources.h"
+#include "platform/seams.h"
 #include "platform/win32/dialogtemplate.h"
 #include "platform/win32/window.h"
 #include "platform/winapp.h"
 
 namespace {
-std::vector<CDialog*> g_modalDialogs; // innermost last
-std::function<void(CDialog&)> g_shownHook;
-std::set<HWND> g_shownOnce;
+std::vector<CDialog*> modalDialogs; // innermost last
+std::set<HWND> shownOnce;           // dialogs whose first showing the test hook has seen
 
 bool IsDown(int vk) {
     return (GetKeyState(vk) & 0x8000) != 0;
@@ -30,14 +26,14 @@ bool IsDown(int vk) {
 // window (or, without one, to the innermost dialog). The dialog manager's loop hands every message
 // to this filter before IsDialogMessage looks at it.
 LRESULT CALLBACK FilterDialogMessage(int nCode, WPARAM wParam, LPARAM lParam) {
-    const MSG* pMsg = reinterpret_cast<const MSG*>(lParam);
-    if (nCode == MSGF_DIALOGBOX && pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F1 &&
+    const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+    if (nCode == MSGF_DIALOGBOX && msg->message == WM_KEYDOWN && msg->wParam == VK_F1 &&
         !IsDown(VK_SHIFT) && !IsDown(VK_CONTROL) && !IsDown(VK_MENU)) {
-        CWnd* pTarget = AfxGetApp() ? AfxGetApp()->m_pMainWnd : nullptr;
-        if (!pTarget || !pTarget->m_hWnd)
-            pTarget = AfxGetActiveDialog();
-        if (pTarget && pTarget->m_hWnd) {
-            pTarget->SendMessage(WM_COMMAND, ID_HELP, 0);
+        CWnd* target = AfxGetApp() ? AfxGetApp()->m_pMainWnd : nullptr;
+        if (!target || !target->m_hWnd)
+            target = AfxGetActiveDialog();
+        if (target && target->m_hWnd) {
+            target->SendMessage(WM_COMMAND, ID_HELP, 0);
             return TRUE;
         }
     }
@@ -45,9 +41,9 @@ LRESULT CALLBACK FilterDialogMessage(int nCode, WPARAM wParam, LPARAM lParam) {
 }
 
 void InstallHelpKey() {
-    static const HHOOK hHook =
+    static const HHOOK hook =
         SetWindowsHookExA(WH_MSGFILTER, &FilterDialogMessage, nullptr, GetCurrentThreadId());
-    (void)hHook;
+    (void)hook;
 }
 
 // The dialog procedure: everything but WM_INITDIALOG has passed through the wrapper's message
@@ -55,41 +51,39 @@ void InstallHelpKey() {
 INT_PTR CALLBACK AfxDlgProc(HWND hDlg, UINT nMessage, WPARAM wParam, LPARAM lParam) {
     if (nMessage != WM_INITDIALOG)
         return FALSE;
-    auto* pDialog = reinterpret_cast<CDialog*>(lParam);
-    if (!pDialog || CWnd::FromHandlePermanent(hDlg))
+    auto* dialog = reinterpret_cast<CDialog*>(lParam);
+    if (!dialog || CWnd::FromHandlePermanent(hDlg))
         return FALSE;
-    pDialog->SubclassWindow(hDlg);
-    const BOOL bFocusFirstTabStop = BOOL(pDialog->WindowProc(WM_INITDIALOG, wParam, lParam));
-    if (pDialog->ContinueModal() && !AfxIsQuitPosted())
+    dialog->SubclassWindow(hDlg);
+    const BOOL focusFirstTabStop = BOOL(dialog->WindowProc(WM_INITDIALOG, wParam, lParam));
+    if (dialog->ContinueModal() && !AfxIsQuitPosted())
         AfxCentreWindow(hDlg);
-    return bFocusFirstTabStop;
+    return focusFirstTabStop;
 }
 } // namespace
 
 void AfxCentreWindow(HWND hWnd) {
     RECT area;
-    HWND hOwner = GetWindow(hWnd, GW_OWNER);
-    if (hOwner && IsWindowVisible(hOwner))
-        GetWindowRect(hOwner, &area);
+    HWND owner = GetWindow(hWnd, GW_OWNER);
+    if (owner && IsWindowVisible(owner))
+        GetWindowRect(owner, &area);
     else
         SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
     RECT frame;
     GetWindowRect(hWnd, &frame);
-    const long cx = frame.right - frame.left;
-    const long cy = frame.bottom - frame.top;
-    const long x = area.left + (area.right - area.left - cx) / 2;
-    const long y = area.top + (area.bottom - area.top - cy) / 2;
+    const long width = frame.right - frame.left;
+    const long height = frame.bottom - frame.top;
+    const long x = area.left + (area.right - area.left - width) / 2;
+    const long y = area.top + (area.bottom - area.top - height) / 2;
     SetWindowPos(hWnd, nullptr, int(x), int(y), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void AfxSetDialogShownHook(std::function<void(CDialog&)> hook) {
-    g_shownHook = std::move(hook);
-}
-
 CDialog* AfxGetActiveDialog() {
-    return g_modalDialogs.empty() ? nullptr : g_modalDialogs.back();
+    return modalDialogs.empty() ? nullptr : modalDialogs.back();
 }
 
+// The quit request is the system's WM_QUIT, which the dialog manager's loop leaves queued when
+// it meets it.
 BOOL AfxIsQuitPosted() {
     MSG msg;
     return PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE);
@@ -100,53 +94,31 @@ int AfxGetQuitCode() {
     return PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) ? int(msg.wParam) : 0;
 }
 
-void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl) {
-    if (rControl.m_hWnd)
-        return; // bound by an earlier exchange
-    HWND hControl = GetDlgItem(pDX->m_pDlgWnd->m_hWnd, nIDC);
-    if (!hControl || !rControl.SubclassWindow(hControl)) {
-        std::fprintf(stderr, "DDX_Control: the dialog has no free control with identifier %d\n",
-                     nIDC);
-        pDX->m_bFailed = TRUE;
-    }
-}
-
-const AFX_MSGMAP_ENTRY CDialog::messageEntries[] = {
-    MessageEntry<&CDialog::OnInitDialog>(WM_INITDIALOG),
-    CommandEntry<&CDialog::OnOK>(IDOK),
-    CommandEntry<&CDialog::OnCancel>(IDCANCEL),
-};
-const AFX_MSGMAP CDialog::messageMap = {&CCmdTarget::messageMap, messageEntries};
-
-CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
-    : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
-
-CDialog::~CDialog() = default;
-
 INT_PTR CDialog::DoModal() {
-    const DLGTEMPLATE* pTemplate = AfxFindDialogTemplate(m_nIDTemplate);
-    if (!pTemplate || AfxIsQuitPosted())
+    const DLGTEMPLATE* dlgTemplate = AfxFindDialogTemplate(m_nIDTemplate);
+    if (!dlgTemplate || AfxIsQuitPosted())
         return -1;
 
     // A dialog without a parent is owned by the application's main window, if that exists.
-    CWnd* pOwnerWnd = m_pParentWnd;
-    if (!pOwnerWnd && AfxGetApp() && AfxGetApp()->m_pMainWnd != this)
-        pOwnerWnd = AfxGetApp()->m_pMainWnd;
-    HWND hOwner = pOwnerWnd && IsWindow(pOwnerWnd->m_hWnd) ? pOwnerWnd->m_hWnd : nullptr;
+    CWnd* ownerWnd = m_pParentWnd;
+    if (!ownerWnd && AfxGetApp() && AfxGetApp()->m_pMainWnd != this)
+        ownerWnd = AfxGetApp()->m_pMainWnd;
+    HWND owner = ownerWnd && IsWindow(ownerWnd->m_hWnd) ? ownerWnd->m_hWnd : nullptr;
 
     InstallHelpKey();
-    const std::vector<WORD> bytes = AfxBuildDialogTemplate(*pTemplate);
+    AfxWatchMessageBoxes();
+    const std::vector<WORD> bytes = AfxBuildDialogTemplate(*dlgTemplate);
     m_nModalResult = -1;
     m_bContinueModal = true;
-    g_modalDialogs.push_back(this);
+    modalDialogs.push_back(this);
     DialogBoxIndirectParamA(GetModuleHandleA(nullptr),
-                            reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), hOwner, &AfxDlgProc,
+                            reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), owner, &AfxDlgProc,
                             reinterpret_cast<LPARAM>(this));
-    g_modalDialogs.pop_back();
+    modalDialogs.pop_back();
     // A loop that ended without EndDialog was ended by a quit request (or never ran).
-    const INT_PTR nResult = m_bContinueModal ? -1 : m_nModalResult;
+    const INT_PTR result = m_bContinueModal ? -1 : m_nModalResult;
     m_bContinueModal = false;
-    return nResult;
+    return result;
 }
 
 void CDialog::EndDialog(int nResult) {
@@ -156,51 +128,28 @@ void CDialog::EndDialog(int nResult) {
         ::EndDialog(m_hWnd, nResult);
 }
 
-BOOL CDialog::OnInitDialog() {
-    UpdateData(FALSE);
-    return TRUE;
-}
-
-BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
-    CDataExchange dx(this, bSaveAndValidate);
-    DoDataExchange(&dx);
-    return !dx.m_bFailed;
-}
-
-void CDialog::OnOK() {
-    if (!UpdateData(TRUE))
-        return;
-    EndDialog(IDOK);
-}
-
-void CDialog::OnCancel() {
-    EndDialog(IDCANCEL);
-}
-
-void CDialog::DoDataExchange(CDataExchange*) {}
-
 LRESULT CDialog::DefWindowProc(UINT nMessage, WPARAM wParam, LPARAM lParam) {
     switch (nMessage) {
     case WM_COMMAND: {
         // A command no window handles goes on to the application, as help does.
-        LRESULT lResult = 0;
-        if (CWinApp* pApp = AfxGetApp(); pApp && pApp->OnMsg(nMessage, wParam, lParam, &lResult))
-            return lResult;
+        LRESULT result = 0;
+        if (CWinApp* app = AfxGetApp(); app && app->OnMsg(nMessage, wParam, lParam, &result))
+            return result;
         return CWnd::DefWindowProc(nMessage, wParam, lParam);
     }
     case WM_SHOWWINDOW:
-        if (wParam && g_shownOnce.insert(m_hWnd).second) {
-            // The test seam runs once the modal loop has taken over the shown window.
+        if (wParam && shownOnce.insert(m_hWnd).second) {
+            // The test hook runs once the modal loop has taken over the shown window.
             HWND hDlg = m_hWnd;
             AfxCallFromLoop([this, hDlg] {
                 if (m_hWnd == hDlg && ContinueModal())
-                    if (const auto hook = g_shownHook) // a copy: the hook may replace itself
+                    if (const auto hook = AfxGetTestHooks().dialogShown) // a copy: see seams.h
                         hook(*this);
             });
         }
         return CWnd::DefWindowProc(nMessage, wParam, lParam);
     case WM_NCDESTROY:
-        g_shownOnce.erase(m_hWnd);
+        shownOnce.erase(m_hWnd);
         return CWnd::DefWindowProc(nMessage, wParam, lParam);
     default:
         return CWnd::DefWindowProc(nMessage, wParam, lParam);

@@ -19,12 +19,12 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFil
 }
 
 INT_PTR CFileDialog::DoModal() {
-    CWnd* pOwner = m_pParentWnd;
-    if (!pOwner && AfxGetApp())
-        pOwner = AfxGetApp()->m_pMainWnd;
-    m_ofn.hwndOwner = pOwner ? pOwner->m_hWnd : nullptr;
-    const BOOL bChosen = m_bOpenFileDialog ? GetOpenFileNameA(&m_ofn) : GetSaveFileNameA(&m_ofn);
-    if (!bChosen)
+    CWnd* owner = m_pParentWnd;
+    if (!owner && AfxGetApp())
+        owner = AfxGetApp()->m_pMainWnd;
+    m_ofn.hwndOwner = owner ? owner->m_hWnd : nullptr;
+    const BOOL chosen = m_bOpenFileDialog ? GetOpenFileNameA(&m_ofn) : GetSaveFileNameA(&m_ofn);
+    if (!chosen)
         return IDCANCEL; // cancelled, or failed without showing: the same to the caller
     m_strPathName = CString(m_ofn.lpstrFile);
     return IDOK;

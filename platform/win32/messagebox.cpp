@@ -1,4 +1,4 @@
-// The test seam of message boxes: the system's MessageBoxA is watched through a hook on the
+// The test hook of message boxes: the system's MessageBoxA is watched through a hook on the
 // thread's window activations.
 #include "platform/win32/winsdk.h"
 
@@ -10,9 +10,8 @@
 #include "platform/wnd.h"
 
 namespace {
-std::function<void(const MessageBoxRecord&)> g_hook;
-HHOOK g_hCbtHook = nullptr;
-std::set<HWND> g_seen;
+HHOOK watchHook = nullptr;
+std::set<HWND> seen;
 
 std::string TextOf(HWND hWnd) {
     std::string text(size_t(GetWindowTextLengthA(hWnd)), '\0');
@@ -21,25 +20,25 @@ std::string TextOf(HWND hWnd) {
 }
 
 bool IsMessageBox(HWND hWnd) {
-    char szClass[16] = "";
-    GetClassNameA(hWnd, szClass, sizeof szClass);
+    char className[16] = "";
+    GetClassNameA(hWnd, className, sizeof className);
     // The program's own dialogs have wrappers; a system dialog without one is a message box.
-    return lstrcmpA(szClass, "#32770") == 0 && !CWnd::FromHandlePermanent(hWnd) &&
+    return lstrcmpA(className, "#32770") == 0 && !CWnd::FromHandlePermanent(hWnd) &&
            GetDlgItem(hWnd, IDOK) != nullptr;
 }
 
-MessageBoxRecord Describe(HWND hBox) {
-    MessageBoxRecord record{GetWindow(hBox, GW_OWNER), {}, TextOf(hBox), MB_OK};
-    for (HWND hChild = GetWindow(hBox, GW_CHILD); hChild; hChild = GetWindow(hChild, GW_HWNDNEXT)) {
-        char szClass[16] = "";
-        GetClassNameA(hChild, szClass, sizeof szClass);
-        if (lstrcmpiA(szClass, "Static") != 0 || !IsWindowVisible(hChild))
+MessageBoxRecord Describe(HWND box) {
+    MessageBoxRecord record{GetWindow(box, GW_OWNER), {}, TextOf(box), MB_OK};
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char className[16] = "";
+        GetClassNameA(child, className, sizeof className);
+        if (lstrcmpiA(className, "Static") != 0 || !IsWindowVisible(child))
             continue;
-        if ((GetWindowLongA(hChild, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
-            if (SendMessageA(hChild, STM_GETICON, 0, 0))
+        if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+            if (SendMessageA(child, STM_GETICON, 0, 0))
                 record.type |= MB_ICONERROR;
         } else if (record.text.empty()) {
-            record.text = TextOf(hChild);
+            record.text = TextOf(child);
         }
     }
     return record;
@@ -47,28 +46,23 @@ MessageBoxRecord Describe(HWND hBox) {
 
 LRESULT CALLBACK WatchActivation(int nCode, WPARAM wParam, LPARAM lParam) {
     if (nCode == HCBT_ACTIVATE) {
-        HWND hBox = reinterpret_cast<HWND>(wParam);
-        if (IsMessageBox(hBox) && g_seen.insert(hBox).second) {
-            AfxCallFromLoop([hBox] {
-                if (IsWindow(hBox))
-                    if (const auto hook = g_hook) // a copy: the hook may replace itself
-                        hook(Describe(hBox));
-                if (IsWindow(hBox))
-                    PostMessageA(hBox, WM_COMMAND, IDOK, 0);
-                g_seen.erase(hBox);
+        HWND box = reinterpret_cast<HWND>(wParam);
+        if (AfxGetTestHooks().messageBox && IsMessageBox(box) && seen.insert(box).second) {
+            AfxCallFromLoop([box] {
+                if (IsWindow(box))
+                    if (const auto hook = AfxGetTestHooks().messageBox) // a copy: see seams.h
+                        hook(Describe(box));
+                if (IsWindow(box))
+                    PostMessageA(box, WM_COMMAND, IDOK, 0);
+                seen.erase(box);
             });
         }
     }
-    return CallNextHookEx(g_hCbtHook, nCode, wParam, lParam);
+    return CallNextHookEx(watchHook, nCode, wParam, lParam);
 }
 } // namespace
 
-void AfxSetMessageBoxHook(std::function<void(const MessageBoxRecord&)> hook) {
-    g_hook = std::move(hook);
-    if (g_hook && !g_hCbtHook)
-        g_hCbtHook = SetWindowsHookExA(WH_CBT, &WatchActivation, nullptr, GetCurrentThreadId());
-    else if (!g_hook && g_hCbtHook) {
-        UnhookWindowsHookEx(g_hCbtHook);
-        g_hCbtHook = nullptr;
-    }
+void AfxWatchMessageBoxes() {
+    if (!watchHook)
+        watchHook = SetWindowsHookExA(WH_CBT, &WatchActivation, nullptr, GetCurrentThreadId());
 }

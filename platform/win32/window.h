@@ -14,5 +14,9 @@ LRESULT AfxCallSuper(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam);
 // box's): once the loop has dealt with what is already queued.
 void AfxCallFromLoop(std::function<void()> action);
 
+// Watches the thread's message boxes for the test hook (platform/seams.h); from the first modal
+// dialog on.
+void AfxWatchMessageBoxes();
+
 // Centres a window over its visible owner, or else on the screen's work area.
 void AfxCentreWindow(HWND hWnd);

@@ -5,7 +5,6 @@
 
 #include "platform/wnd.h"
 
-#include <string>
 #include <unordered_map>
 
 #include "platform/win32/window.h"
@@ -53,21 +52,6 @@ CWnd::~CWnd() {
         Detach(m_hWnd);
 }
 
-void CWnd::GetWindowText(CString& rString) const {
-    // The length is asked first so that a text of any length arrives whole.
-    std::string text(size_t(::GetWindowTextLengthA(m_hWnd)), '\0');
-    text.resize(size_t(::GetWindowTextA(m_hWnd, text.data(), int(text.size()) + 1)));
-    rString = CString(std::move(text));
-}
-
-void CWnd::SetWindowText(LPCSTR lpszString) {
-    ::SetWindowTextA(m_hWnd, lpszString);
-}
-
-LRESULT CWnd::SendMessage(UINT nMessage, WPARAM wParam, LPARAM lParam) {
-    return ::SendMessageA(m_hWnd, nMessage, wParam, lParam);
-}
-
 BOOL CWnd::SubclassWindow(HWND hWnd) {
     if (m_hWnd || !IsWindow(hWnd) || Attachments().count(hWnd))
         return FALSE;
@@ -81,20 +65,6 @@ BOOL CWnd::SubclassWindow(HWND hWnd) {
 CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
     const auto it = Attachments().find(hWnd);
     return it == Attachments().end() ? nullptr : it->second.pWnd;
-}
-
-LRESULT CWnd::WindowProc(UINT nMessage, WPARAM wParam, LPARAM lParam) {
-    const CurrentMessage saved = m_current;
-    m_current = {nMessage, wParam, lParam};
-    LRESULT lResult = 0;
-    if (!OnMsg(nMessage, wParam, lParam, &lResult))
-        lResult = DefWindowProc(nMessage, wParam, lParam);
-    m_current = saved;
-    return lResult;
-}
-
-LRESULT CWnd::Default() {
-    return DefWindowProc(m_current.nMessage, m_current.wParam, m_current.lParam);
 }
 
 LRESULT CWnd::DefWindowProc(UINT nMessage, WPARAM wParam, LPARAM lParam) {

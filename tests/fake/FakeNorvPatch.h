@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "patchclient/NorvPatch.h"
+#include "norvpatch/NorvPatch.h"
 
-#include "platform/export.h"
-
-#define FAKE_API AFX_EXPORT
+#ifdef _WIN32
+#define FAKE_API __declspec(dllexport)
+#else
+#define FAKE_API __attribute__((visibility("default")))
+#endif
 
 namespace fake {
 FAKE_API void Reset();

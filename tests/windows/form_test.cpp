@@ -1,7 +1,7 @@
 // The driver form as the system's dialog manager builds it from template 102: the 41 items
 // (identifiers, classes, texts, styles, rectangles through MapDialogRect), the window around
 // them, the tab order the dialog manager walks, and the binding of the 27 wrappers.
-#include "tests/driver/RecordingDlg.h"
+#include "tests/support/RecordingDlg.h"
 
 #include <gtest/gtest.h>
 

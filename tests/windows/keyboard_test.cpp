@@ -1,7 +1,7 @@
 // The dialog manager's keys on the driver form under the system's IsDialogMessage: Tab and
 // Shift+Tab, Enter, Esc, the close commands and the mnemonics, posted to the focused control and
 // fetched by the dialog's own modal loop; and F1, which opens the help page.
-#include "tests/driver/RecordingDlg.h"
+#include "tests/support/RecordingDlg.h"
 
 #include <gtest/gtest.h>
 

@@ -67,76 +67,86 @@ protected:
     std::string m_strPatchFileAfter;
 };
 
-TEST_F(WindowsOperations, CheckVersionHandsTheWholeFormOverInOrder) {
-    Run(IDC_CHECK_VERSION, [](CPatchDriverDlg& d) {
-        d.m_edtDirectoryServer1.SetWindowText("  ");
-        d.m_edtDirectoryServer3.SetWindowText("srv3");
-        for (CEdit* p :
-             {&d.m_edtProductName, &d.m_edtDisplayName, &d.m_edtPatchFolder, &d.m_edtCurrentVersion,
-              &d.m_edtSelectImage, &d.m_edtProxyImage, &d.m_edtDownloadImage})
-            p->SetWindowText("t");
-        d.m_chkSelectHelp.SetCheck(1);
-        d.m_chkDownloadHelp.SetCheck(1);
-        d.m_chkAbortable.SetCheck(0);
+class WindowsCheckVersion : public WindowsOperations,
+                            public testing::WithParamInterface<ConfigureRow> {};
+
+TEST_P(WindowsCheckVersion, HandsTheWholeFormOverInOrder) {
+    Run(IDC_CHECK_VERSION, [&](CPatchDriverDlg& d) {
+        d.m_chkAbortable.SetCheck(1);
+        GetParam().prepare(d);
     });
-    EXPECT_EQ(fake::Calls(),
-              Plus(Configuration({"  ", "srv3"}, "callback", "null", "callback", "t"),
-                   {"NR_CheckForPatch(false)"}));
+    EXPECT_EQ(fake::Calls(), GetParam().expected);
     EXPECT_NE(fake::ParentWindow(), nullptr);
 }
 
-TEST_F(WindowsOperations, EveryResultShowsItsTextUnderItsCaptionInABoxOwnedByTheDriver) {
-    for (const ResultCase& c : kResults) {
-        SCOPED_TRACE(c.nCode);
-        fake::Reset();
-        fake::SetCheckResult(c.nCode);
-        fake::SetPatchFile("C:\\p.exe");
-        Run(IDC_CHECK_VERSION);
-        ASSERT_EQ(m_boxes.size(), 1u);
-        EXPECT_EQ(m_boxes[0].caption, "Version Check");
-        EXPECT_EQ(m_boxes[0].text, c.text);
-        EXPECT_TRUE(m_boxes[0].bOwnedByTheDriver);
-        EXPECT_TRUE(m_boxes[0].bDriverDisabled);
-        EXPECT_EQ(m_strPatchFileAfter, "");
+INSTANTIATE_TEST_SUITE_P(Table, WindowsCheckVersion, testing::ValuesIn(kConfigureRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-        fake::Reset();
-        fake::SetDownloadResult(c.nCode);
-        fake::SetPatchFile("C:\\patches\\patch file.exe");
-        Run(IDC_SELECT_AND_DOWNLOAD);
-        ASSERT_EQ(m_boxes.size(), 1u);
-        EXPECT_EQ(m_boxes[0].caption, "Select and Download");
-        EXPECT_EQ(m_boxes[0].text, c.text);
-        EXPECT_EQ(m_boxes[0].patchFileWhileShown, "");
-        EXPECT_EQ(m_strPatchFileAfter, "C:\\patches\\patch file.exe");
-        EXPECT_EQ(fake::Calls(),
-                  Plus(Configuration({}), {"NR_DownloadPatch()", "NR_GetPatchFile(260)"}));
-    }
+class WindowsEveryResult : public WindowsOperations,
+                           public testing::WithParamInterface<ResultRow> {};
+
+TEST_P(WindowsEveryResult, ShowsItsTextUnderItsCaptionInABoxOwnedByTheDriver) {
+    const ResultRow& row = GetParam();
+    fake::SetCheckResult(row.nCode);
+    fake::SetPatchFile("C:\\p.exe");
+    Run(IDC_CHECK_VERSION);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].caption, "Version Check");
+    EXPECT_EQ(m_boxes[0].text, row.text);
+    EXPECT_TRUE(m_boxes[0].bOwnedByTheDriver);
+    EXPECT_TRUE(m_boxes[0].bDriverDisabled);
+    EXPECT_EQ(m_strPatchFileAfter, "");
+
+    // Select and Download: the box first, the field filled after it, whatever the result.
+    fake::Reset();
+    fake::SetDownloadResult(row.nCode);
+    fake::SetPatchFile("C:\\patches\\patch file.exe");
+    Run(IDC_SELECT_AND_DOWNLOAD);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].caption, "Select and Download");
+    EXPECT_EQ(m_boxes[0].text, row.text);
+    EXPECT_EQ(m_boxes[0].patchFileWhileShown, "");
+    EXPECT_EQ(m_strPatchFileAfter, "C:\\patches\\patch file.exe");
+    EXPECT_EQ(fake::Calls(),
+              Plus(Configuration({}), {"NR_DownloadPatch()", "NR_GetPatchFile(260)"}));
 }
 
-TEST_F(WindowsOperations, AutomaticReportsAFailedCheckOrAFailedDownloadAfterTheRefresh) {
-    for (const ResultCase& c : kResults) {
-        if (c.nCode > 0)
-            continue;
-        SCOPED_TRACE(c.nCode);
-        fake::Reset();
-        fake::SetCheckResult(c.nCode);
-        Run(IDC_AUTOMATIC);
-        ASSERT_EQ(m_boxes.size(), 1u);
-        EXPECT_EQ(m_boxes[0].caption, "Version Check Failed");
-        EXPECT_EQ(m_boxes[0].text, c.text);
-        EXPECT_EQ(fake::Calls(), Plus(Configuration({}), {"NR_CheckForPatch(true)"}));
+INSTANTIATE_TEST_SUITE_P(Table, WindowsEveryResult, testing::ValuesIn(kResults),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-        fake::Reset();
-        fake::SetCheckResult(1);
-        fake::SetDownloadResult(c.nCode);
-        fake::SetPatchFile("C:\\partial");
-        Run(IDC_AUTOMATIC);
-        ASSERT_EQ(m_boxes.size(), 1u);
-        EXPECT_EQ(m_boxes[0].caption, "Select or Download Failed");
-        EXPECT_EQ(m_boxes[0].text, c.text);
-        EXPECT_EQ(m_boxes[0].patchFileWhileShown, "C:\\partial");
-    }
+// The results the automatic sequence stops on: failures, and up to date.
+std::vector<ResultRow> NotPositive() {
+    std::vector<ResultRow> rows;
+    for (const ResultRow& row : kResults)
+        if (row.nCode <= 0)
+            rows.push_back(row);
+    return rows;
 }
+
+class WindowsAutomatic : public WindowsEveryResult {};
+
+TEST_P(WindowsAutomatic, StopsAfterAFailedOrUpToDateCheck) {
+    fake::SetCheckResult(GetParam().nCode);
+    Run(IDC_AUTOMATIC);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].caption, "Version Check Failed");
+    EXPECT_EQ(m_boxes[0].text, GetParam().text);
+    EXPECT_EQ(fake::Calls(), Plus(Configuration({}), {"NR_CheckForPatch(true)"}));
+}
+
+TEST_P(WindowsAutomatic, RefreshesBeforeReportingAFailedDownload) {
+    fake::SetCheckResult(1);
+    fake::SetDownloadResult(GetParam().nCode);
+    fake::SetPatchFile("C:\\partial");
+    Run(IDC_AUTOMATIC);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].caption, "Select or Download Failed");
+    EXPECT_EQ(m_boxes[0].text, GetParam().text);
+    EXPECT_EQ(m_boxes[0].patchFileWhileShown, "C:\\partial");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowsAutomatic, testing::ValuesIn(NotPositive()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowsOperations, AutomaticStartsTheDownloadedPatchWithoutABox) {
     const std::string strPatch = m_folder.File("marker patch.exe");

@@ -1,0 +1,64 @@
+#include "platform/loader.h"
+
+#include "platform/module.h"
+
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+std::vector<const AFX_IMPORT_MODULE*>& Modules() {
+    static std::vector<const AFX_IMPORT_MODULE*> modules;
+    return modules;
+}
+
+std::string ExecutableFolder() {
+    const std::string exe = ExecutablePath();
+    return exe.substr(0, exe.rfind('/'));
+}
+} // namespace
+
+AfxImportRegistration::AfxImportRegistration(const AFX_IMPORT_MODULE& module) {
+    Modules().push_back(&module);
+}
+
+BOOL AfxLoadImports(std::string& error) {
+    const std::string folder = ExecutableFolder();
+    for (const AFX_IMPORT_MODULE* module : Modules()) {
+        const std::string beside = folder + "/" + module->pszFile;
+        void* handle = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+        std::string why;
+        if (!handle) {
+            why = dlerror();
+            // Only a library that is not there is looked for elsewhere: one that is there but
+            // does not load must not be quietly replaced by another of the same name.
+            if (access(beside.c_str(), F_OK) != 0)
+                handle = dlopen(module->pszFile, RTLD_NOW | RTLD_LOCAL);
+        }
+        if (!handle) {
+            const char* last = dlerror(); // null when the system's path was not tried
+            error = std::string("The patch library ") + module->pszFile +
+                    " could not be loaded.\n\nLooked for it in " + folder +
+                    " (the program's folder) and in the system's library path.\n\n" + why +
+                    (last ? std::string("\n") + last : std::string());
+            return FALSE;
+        }
+        for (const AFX_IMPORT& import : module->imports) {
+            dlerror();
+            void* address = dlsym(handle, import.pszName);
+            if (!address) {
+                link_map* linkMap = nullptr;
+                const std::string where = dlinfo(handle, RTLD_DI_LINKMAP, &linkMap) == 0 && linkMap
+                                              ? linkMap->l_name
+                                              : module->pszFile;
+                error = std::string("The function ") + import.pszName +
+                        " was not found in the patch library " + where + ".";
+                return FALSE;
+            }
+            std::memcpy(import.ppfn, &address, sizeof address);
+        }
+    }
+    return TRUE;
+}
