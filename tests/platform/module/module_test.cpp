@@ -7,14 +7,14 @@
 #include <string>
 
 #include "platform/module.h"
-#include "tests/settings/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 TEST(ExecutablePath, NamesThisTestProgram) {
     const std::string path = ExecutablePath();
     ASSERT_TRUE(path.starts_with('/'));
-    EXPECT_EQ(std::filesystem::path(path).filename(), "settings_test");
+    EXPECT_EQ(std::filesystem::path(path).filename(), "module_test");
     EXPECT_TRUE(std::filesystem::is_regular_file(path));
 }
 
@@ -51,7 +51,7 @@ TEST(ExecutablePath, LongerThanAFixedBuffer) {
     while (deep.string().size() < 400)
         deep /= "a-folder-with-a-rather-long-name";
     std::filesystem::create_directories(deep);
-    const std::filesystem::path copy = deep / "settings_test";
+    const std::filesystem::path copy = deep / "module_test";
     std::filesystem::copy_file(ExecutablePath(), copy);
     std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
 

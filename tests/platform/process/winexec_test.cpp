@@ -2,7 +2,7 @@
 // shell, what it answers when nothing can be started, and that nothing is left behind.
 #include "platform/process.h"
 
-#include "tests/process/scratch.h"
+#include "tests/platform/process/scratch.h"
 
 #include <gtest/gtest.h>
 

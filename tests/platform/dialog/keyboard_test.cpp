@@ -15,7 +15,7 @@
 
 #include "platform/dialogmanager.h"
 #include "res/resource.h"
-#include "tests/driver/RecordingDlg.h"
+#include "tests/support/RecordingDlg.h"
 #include "tests/support/DialogDriver.h"
 
 using testing_support::FocusedId;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/profile.h"
-#include "tests/settings/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

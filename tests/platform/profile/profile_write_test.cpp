@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/profile.h"
-#include "tests/settings/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

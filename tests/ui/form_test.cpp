@@ -19,7 +19,7 @@
 
 #include "platform/resources.h"
 #include "res/resource.h"
-#include "tests/driver/RecordingDlg.h"
+#include "tests/support/RecordingDlg.h"
 #include "tests/support/DialogDriver.h"
 #include "ui/PatchDriverDlg.h"
 

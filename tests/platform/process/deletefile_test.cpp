@@ -1,7 +1,7 @@
 // DeleteFileA removes exactly the one file named and nothing else.
 #include "platform/process.h"
 
-#include "tests/process/scratch.h"
+#include "tests/platform/process/scratch.h"
 
 #include <gtest/gtest.h>
 
