@@ -72,7 +72,8 @@ INT_PTR CFileDialog::DoModal() {
     if (const auto hook = g_hook) { // a copy: the hook may replace itself while it runs
         // Answered by the test once the dialog is on screen, as a user would answer it.
         dialog.setOption(QFileDialog::DontUseNativeDialog);
-        QTimer::singleShot(0, pDialog, [&] {
+        // The hook by value: the timer fires inside exec(), after this block has ended.
+        QTimer::singleShot(0, pDialog, [&, hook] {
             FileDialogRecord record{AfxHandle(pOwner),
                                     bool(m_bOpenFileDialog),
                                     dialog.directory().absolutePath().toStdString(),
