@@ -14,11 +14,10 @@ constexpr UINT ERROR_GEN_FAILURE = 31;
 // without waiting for it. No command interpreter ever sees the text: ';', '|', "$()", backquotes,
 // '*' and the like reach the program as plain characters.
 //
-// Which program and which arguments the text names is CommandWords' rule (platform/
-// commandline.h): a text that starts with '/' and holds no double quote is one path, blanks and
-// all, started with no arguments or not at all; any other text is split into words, the first
-// being the program, looked up on PATH when it holds no '/'. No shorter or longer prefix of a
-// path with blanks is ever tried.
+// A text that starts with '/' and holds no double quote is one path, blanks and all, started
+// with no arguments or not at all; any other text is split into words, the first being the
+// program, looked up on PATH when it holds no '/' (the rules in full: CommandWords, in the POSIX
+// half's commandline.h). No shorter or longer prefix of a path with blanks is ever tried.
 //
 // The program inherits the environment, the working folder and the standard streams, no other
 // open file, and starts with every signal at its default and none blocked. uCmdShow is accepted

@@ -1,5 +1,5 @@
 // The profile (INI) file functions: one value of one key in one section, read or written.
-// The file format and its fine points are those of platform/profiletext.h.
+// The file format and its fine points are those of platform/qt/profiletext.h.
 #pragma once
 
 #include "platform/wintypes.h"

@@ -3,7 +3,7 @@
 // words, quoted as a caller must quote them, split back into exactly those words.
 #include <string>
 
-#include "platform/commandline.h"
+#include "platform/qt/commandline.h"
 #include "tests/fuzz/Fields.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/asciicase.h"
-#include "platform/profiletext.h"
+#include "platform/qt/profiletext.h"
 #include "tests/fuzz/Fields.h"
 
 namespace {

@@ -7,33 +7,39 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/profile.h"
-#include "platform/profiletext.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
-// What this process reads, through the parse it keeps between calls.
-std::optional<std::string> CachedRead(const std::string& file, const char* section,
-                                      const char* key) {
-    char buffer[260];
-    GetPrivateProfileStringA(section, key, "\x01", buffer, 260, file.c_str());
-    if (std::string(buffer) == "\x01")
-        return std::nullopt;
-    return std::string(buffer);
+using Lookup = std::pair<const char*, const char*>; // section, key
+using Answers = std::vector<std::optional<std::string>>;
+
+// What this process reads, through the parse it keeps between calls while the file is unchanged.
+Answers CachedReads(const std::string& file, const std::vector<Lookup>& lookups) {
+    Answers answers;
+    for (const auto& [section, key] : lookups) {
+        char buffer[260];
+        GetPrivateProfileStringA(section, key, "\x01", buffer, 260, file.c_str());
+        answers.push_back(std::string(buffer) == "\x01" ? std::nullopt
+                                                        : std::optional<std::string>(buffer));
+    }
+    return answers;
 }
 
-// What another process reads: a parse of the bytes on disk.
-std::optional<std::string> FreshRead(const std::string& file, const char* section,
-                                     const char* key) {
-    ProfileText text(ReadBytes(file).value_or(""));
-    if (auto value = text.Find(section, key))
-        return std::string(*value);
-    return std::nullopt;
+// What another process reads: a parse of the bytes on disk, made from a copy of them under
+// another name, which the parse kept for file cannot serve.
+Answers FreshReads(const std::string& file, const std::vector<Lookup>& lookups) {
+    const std::string copy = file + ".copy";
+    WriteBytes(copy, ReadBytes(file).value_or(""));
+    Answers answers = CachedReads(copy, lookups);
+    std::filesystem::remove(copy);
+    return answers;
 }
 
 struct Write {
@@ -84,18 +90,16 @@ TEST_P(ProfileWriteSequenceCase, CacheAgreesWithTheFileAfterEveryWrite) {
     TempFolder folder;
     const std::string file = folder / "p.ini";
     WriteBytes(file, c.before);
-    std::vector<Write> done;
+    std::vector<Lookup> done;
     for (const Write& w : c.writes) {
         ASSERT_TRUE(WritePrivateProfileStringA(w.section, w.key, w.value, file.c_str()));
-        done.push_back(w);
-        for (const Write& d : done) {
-            SCOPED_TRACE(std::string(d.section) + "/" + d.key);
-            EXPECT_EQ(FreshRead(file, d.section, d.key), CachedRead(file, d.section, d.key));
-        }
+        done.emplace_back(w.section, w.key);
+        const Answers cached = CachedReads(file, done);
+        EXPECT_EQ(FreshReads(file, done), cached) << "after writing " << w.section << "/" << w.key;
+        for (const auto& answer : cached)
+            EXPECT_TRUE(answer);
     }
     EXPECT_EQ(ReadBytes(file), c.after);
-    for (const Write& w : c.writes)
-        EXPECT_TRUE(FreshRead(file, w.section, w.key)) << w.section << "/" << w.key << " is lost";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProfileWriteSequenceCase, testing::ValuesIn(kSequences),
@@ -136,8 +140,9 @@ TEST_P(ProfileRefusedName, WritesNothingAndReadsTheSameAsTheFile) {
     EXPECT_FALSE(WritePrivateProfileStringA(c.section, c.key, "x]", file.c_str()));
     EXPECT_EQ(ReadBytes(file), before);
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"p.ini"});
-    EXPECT_EQ(CachedRead(file, c.section, c.key), FreshRead(file, c.section, c.key));
-    EXPECT_EQ(CachedRead(file, "T", "K"), std::nullopt);
+    const std::vector<Lookup> lookups{{c.section, c.key}, {"S", "K"}, {"T", "K"}};
+    EXPECT_EQ(CachedReads(file, lookups), FreshReads(file, lookups));
+    EXPECT_EQ(CachedReads(file, {{"T", "K"}}), Answers{std::nullopt});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProfileRefusedName, testing::ValuesIn(kRefusedNames),
@@ -179,10 +184,8 @@ TEST_P(ProfileNullArgument, WindowsMeaningOrRefusal) {
     EXPECT_EQ(WritePrivateProfileStringA(c.section, c.key, c.value, file.c_str()), c.result);
     EXPECT_EQ(ReadBytes(file), c.after);
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"p.ini"});
-    for (const char* section : {"S", "T"})
-        for (const char* key : {"K", "J"})
-            EXPECT_EQ(CachedRead(file, section, key), FreshRead(file, section, key))
-                << section << "/" << key;
+    const std::vector<Lookup> lookups{{"S", "K"}, {"S", "J"}, {"T", "K"}, {"T", "J"}};
+    EXPECT_EQ(CachedReads(file, lookups), FreshReads(file, lookups));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProfileNullArgument, testing::ValuesIn(kNullCases),

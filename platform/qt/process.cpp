@@ -1,6 +1,6 @@
 #include "platform/process.h"
 
-#include "platform/commandline.h"
+#include "platform/qt/commandline.h"
 
 #include <cerrno>
 #include <csignal>
