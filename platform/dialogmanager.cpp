@@ -90,3 +90,13 @@ MnemonicAction AfxMnemonicAction(std::span<const DLGITEMTEMPLATE> items, int nCu
         return {MnemonicAction::Focus, nFirst};
     return {MnemonicAction::Click, nFirst};
 }
+
+std::vector<SystemMenuItem> AfxSystemMenuItems(DWORD style) {
+    if (!(style & WS_SYSMENU))
+        return {};
+    std::vector<SystemMenuItem> items{{SC_MOVE, "&Move"}};
+    if (style & WS_MINIMIZEBOX)
+        items.push_back({SC_MINIMIZE, "Mi&nimize"});
+    items.push_back({SC_CLOSE, "&Close\tAlt+F4"});
+    return items;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "platform/resources.h"
 
@@ -31,3 +32,15 @@ struct MnemonicAction {
 // letter that several items share moves the focus to the next of them and clicks nothing.
 MnemonicAction AfxMnemonicAction(std::span<const DLGITEMTEMPLATE> items, int nCurrent,
                                  char chLetter);
+
+// One command of a dialog's own system menu: its SC_ identifier and its text ('&' marks the
+// mnemonic, a tab the key named beside it).
+struct SystemMenuItem {
+    UINT command;
+    LPCSTR text;
+};
+
+// The system menu of a dialog with that template style, top to bottom: "Move", "Minimize" only
+// when the style has WS_MINIMIZEBOX, and "Close"; empty without WS_SYSMENU. The size and the
+// maximised state of a dialog are the template's, so neither has a command.
+std::vector<SystemMenuItem> AfxSystemMenuItems(DWORD style);

@@ -102,10 +102,23 @@ void CDialog::EndDialog(int nResult) {
 
 LRESULT CDialog::DefWindowProc(UINT nMessage, WPARAM wParam, LPARAM lParam) {
     switch (nMessage) {
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE)
+    case WM_SYSCOMMAND: {
+        DialogWindow* pWindow = AfxDialogWindowOf(m_hWnd);
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
             return SendMessage(WM_CLOSE, 0, 0);
-        return 0;
+        case SC_MOVE:
+            if (pWindow)
+                pWindow->BeginKeyboardMove();
+            return 0;
+        case SC_MINIMIZE:
+            if (pWindow)
+                pWindow->showMinimized();
+            return 0;
+        default:
+            return 0;
+        }
+    }
     case WM_CLOSE:
         // A dialog's close box means Cancel.
         return SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);

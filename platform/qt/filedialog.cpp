@@ -45,7 +45,9 @@ INT_PTR CFileDialog::DoModal() {
     QPointer<QFileDialog> pDialog = new QFileDialog(pOwner);
     QFileDialog& dialog = *pDialog;
     dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(m_bOpenFileDialog ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    // Only OFN_FILEMUSTEXIST would make a name that does not exist yet wrong, and it is not
+    // offered: the dialog takes any name typed.
+    dialog.setFileMode(QFileDialog::AnyFile);
     if (const QStringList filters = FiltersOf(m_ofn.lpstrFilter); !filters.isEmpty())
         dialog.setNameFilters(filters);
     if (m_ofn.lpstrDefExt)

@@ -178,11 +178,12 @@ TEST_F(DialogTest, TheSystemMenuCarriesTheAboutCommand) {
         auto* pMenu = reinterpret_cast<QMenu*>(GetSystemMenu(d.m_hWnd, FALSE));
         ASSERT_NE(pMenu, nullptr);
         const QList<QAction*> actions = pMenu->actions();
-        ASSERT_EQ(actions.size(), 3);
-        EXPECT_EQ(actions[0]->data().toUInt(), SC_CLOSE);
-        EXPECT_TRUE(actions[1]->isSeparator());
-        EXPECT_EQ(actions[2]->text().toStdString(), "&About NorvPatchDriver...");
-        EXPECT_EQ(actions[2]->data().toUInt(), UINT(IDM_ABOUTBOX));
+        ASSERT_EQ(actions.size(), 4);
+        EXPECT_EQ(actions[0]->data().toUInt(), SC_MOVE);
+        EXPECT_EQ(actions[1]->data().toUInt(), SC_CLOSE);
+        EXPECT_TRUE(actions[2]->isSeparator());
+        EXPECT_EQ(actions[3]->text().toStdString(), "&About NorvPatchDriver...");
+        EXPECT_EQ(actions[3]->data().toUInt(), UINT(IDM_ABOUTBOX));
     });
 }
 
