@@ -1,6 +1,7 @@
 // The command line: which arguments select the unattended run, and how the framework's walk
 // hands each argument to ParseParam.
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -39,44 +40,53 @@ struct CmdLineRow {
     bool bUnattended;
 };
 
-TEST(CommandLine, OnlyTheDownloadSwitchSelectsTheUnattendedRun) {
-    const CmdLineRow rows[] = {
-        {"no arguments", {}, false},
-        {"/download", {"/download"}, true},
-        {"-download", {"-download"}, true},
-        {"/DOWNLOAD", {"/DOWNLOAD"}, true},
-        {"-Download", {"-Download"}, true},
-        {"-dOwNlOaD", {"-dOwNlOaD"}, true},
-        {"download without a mark", {"download"}, false},
-        {"--download: one hyphen is taken", {"--download"}, false},
-        {"//download", {"//download"}, false},
-        {"/-download", {"/-download"}, false},
-        {"/download:1", {"/download:1"}, false},
-        {"/downloads", {"/downloads"}, false},
-        {"/down", {"/down"}, false},
-        {"/ download, a blank inside", {"/ download"}, false},
-        {"/download with a trailing blank", {"/download "}, false},
-        {"a slash alone", {"/"}, false},
-        {"a hyphen alone", {"-"}, false},
-        {"an empty argument", {""}, false},
-        {"first among others", {"/download", "file.txt", "-x"}, true},
-        {"in the middle", {"/p", "-download", "report.doc"}, true},
-        {"last", {"a", "b", "/Download"}, true},
-        {"twice", {"/download", "-DOWNLOAD"}, true},
-        {"print", {"/p", "file.txt"}, false},
-        {"print to", {"/pt", "file.txt", "printer", "driver", "port"}, false},
-        {"DDE", {"/dde"}, false},
-        {"embedding", {"/embedding"}, false},
-        {"-Embedding", {"-Embedding"}, false},
-        {"automation", {"/automation"}, false},
-        {"unregserver", {"/unregserver"}, false},
-        {"unregister", {"/unregister"}, false},
-        {"a document", {"C:\\Patches\\readme.txt"}, false},
-        {"a file named download", {"./download"}, false},
-    };
-    for (const CmdLineRow& row : rows)
-        EXPECT_EQ(RunParser(row.args), row.bUnattended) << row.name;
+void PrintTo(const CmdLineRow& row, std::ostream* out) {
+    *out << row.name;
 }
+
+const CmdLineRow kCmdLineRows[] = {
+    {"NoArguments", {}, false},
+    {"SlashDownload", {"/download"}, true},
+    {"HyphenDownload", {"-download"}, true},
+    {"SlashUpperCase", {"/DOWNLOAD"}, true},
+    {"HyphenCapitalised", {"-Download"}, true},
+    {"HyphenMixedCase", {"-dOwNlOaD"}, true},
+    {"DownloadWithoutAMark", {"download"}, false},
+    {"TwoHyphensOneIsTaken", {"--download"}, false},
+    {"TwoSlashes", {"//download"}, false},
+    {"SlashHyphen", {"/-download"}, false},
+    {"WithAValue", {"/download:1"}, false},
+    {"Downloads", {"/downloads"}, false},
+    {"Down", {"/down"}, false},
+    {"ABlankInside", {"/ download"}, false},
+    {"ATrailingBlank", {"/download "}, false},
+    {"ASlashAlone", {"/"}, false},
+    {"AHyphenAlone", {"-"}, false},
+    {"AnEmptyArgument", {""}, false},
+    {"FirstAmongOthers", {"/download", "file.txt", "-x"}, true},
+    {"InTheMiddle", {"/p", "-download", "report.doc"}, true},
+    {"Last", {"a", "b", "/Download"}, true},
+    {"Twice", {"/download", "-DOWNLOAD"}, true},
+    {"Print", {"/p", "file.txt"}, false},
+    {"PrintTo", {"/pt", "file.txt", "printer", "driver", "port"}, false},
+    {"Dde", {"/dde"}, false},
+    {"Embedding", {"/embedding"}, false},
+    {"HyphenEmbedding", {"-Embedding"}, false},
+    {"Automation", {"/automation"}, false},
+    {"UnregServer", {"/unregserver"}, false},
+    {"Unregister", {"/unregister"}, false},
+    {"ADocument", {"C:\\Patches\\readme.txt"}, false},
+    {"AFileNamedDownload", {"./download"}, false},
+};
+
+class CommandLineSwitch : public testing::TestWithParam<CmdLineRow> {};
+
+TEST_P(CommandLineSwitch, OnlyTheDownloadSwitchSelectsTheUnattendedRun) {
+    EXPECT_EQ(RunParser(GetParam().args), GetParam().bUnattended);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandLineSwitch, testing::ValuesIn(kCmdLineRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Notes every call the walk makes.
 class RecordingCmdLine : public CCommandLineInfo {
@@ -87,58 +97,79 @@ public:
     }
 };
 
-TEST(CommandLine, WalkTakesOneMarkAwayAndFlagsTheLastArgument) {
-    using Call = std::tuple<std::string, bool, bool>;
-    const struct {
-        const char* name;
-        std::vector<const char*> args;
-        std::vector<Call> calls;
-    } rows[] = {
-        {"none", {}, {}},
-        {"one switch is also the last", {"/download"}, {{"download", true, true}}},
-        {"one plain argument", {"file"}, {{"file", false, true}}},
-        {"mixed",
-         {"/a", "-b", "c", "--d", "/", "", "-/e", "f"},
-         {{"a", true, false},
-          {"b", true, false},
-          {"c", false, false},
-          {"-d", true, false},
-          {"", true, false},
-          {"", false, false},
-          {"/e", true, false},
-          {"f", false, true}}},
-        {"a mark inside is kept", {"a/b", "x-y"}, {{"a/b", false, false}, {"x-y", false, true}}},
-    };
-    for (const auto& row : rows) {
-        std::vector<const char*> argv = {"PatchDriver"};
-        argv.insert(argv.end(), row.args.begin(), row.args.end());
-        AfxSetCommandLine(int(argv.size()), argv.data());
-        RecordingCmdLine cmdInfo;
-        theApp.ParseCommandLine(cmdInfo);
-        EXPECT_EQ(cmdInfo.calls, row.calls) << row.name;
-    }
-    AfxSetCommandLine(1, std::vector<const char*>{"PatchDriver"}.data());
+using Call = std::tuple<std::string, bool, bool>;
+
+struct WalkRow {
+    const char* name;
+    std::vector<const char*> args;
+    std::vector<Call> calls;
+};
+
+void PrintTo(const WalkRow& row, std::ostream* out) {
+    *out << row.name;
 }
 
-TEST(CommandLine, ParseParamLooksAtTheSwitchFlagNotTheLastFlag) {
-    const struct {
-        const char* name;
-        const char* pszParam;
-        BOOL bFlag, bLast;
-        bool bUnattended;
-    } rows[] = {
-        {"switch, not last", "download", TRUE, FALSE, true},
-        {"switch, last", "DownLoad", TRUE, TRUE, true},
-        {"no switch, last", "download", FALSE, TRUE, false},
-        {"no switch, not last", "DOWNLOAD", FALSE, FALSE, false},
-    };
-    for (const auto& row : rows) {
-        theApp.m_bAutoDownload = false;
-        CPatchDriverCmdLine cmdInfo;
-        cmdInfo.ParseParam(row.pszParam, row.bFlag, row.bLast);
-        EXPECT_EQ(theApp.m_bAutoDownload, row.bUnattended) << row.name;
-    }
+const WalkRow kWalkRows[] = {
+    {"None", {}, {}},
+    {"OneSwitchIsAlsoTheLast", {"/download"}, {{"download", true, true}}},
+    {"OnePlainArgument", {"file"}, {{"file", false, true}}},
+    {"Mixed",
+     {"/a", "-b", "c", "--d", "/", "", "-/e", "f"},
+     {{"a", true, false},
+      {"b", true, false},
+      {"c", false, false},
+      {"-d", true, false},
+      {"", true, false},
+      {"", false, false},
+      {"/e", true, false},
+      {"f", false, true}}},
+    {"AMarkInsideIsKept", {"a/b", "x-y"}, {{"a/b", false, false}, {"x-y", false, true}}},
+};
+
+class CommandLineWalk : public testing::TestWithParam<WalkRow> {};
+
+TEST_P(CommandLineWalk, TakesOneMarkAwayAndFlagsTheLastArgument) {
+    std::vector<const char*> argv = {"PatchDriver"};
+    argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+    AfxSetCommandLine(int(argv.size()), argv.data());
+    RecordingCmdLine cmdInfo;
+    theApp.ParseCommandLine(cmdInfo);
+    EXPECT_EQ(cmdInfo.calls, GetParam().calls);
+    AfxSetCommandLine(1, argv.data());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandLineWalk, testing::ValuesIn(kWalkRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ParseParamRow {
+    const char* name;
+    const char* pszParam;
+    BOOL bFlag, bLast;
+    bool bUnattended;
+};
+
+void PrintTo(const ParseParamRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const ParseParamRow kParseParamRows[] = {
+    {"SwitchNotLast", "download", TRUE, FALSE, true},
+    {"SwitchLast", "DownLoad", TRUE, TRUE, true},
+    {"NoSwitchLast", "download", FALSE, TRUE, false},
+    {"NoSwitchNotLast", "DOWNLOAD", FALSE, FALSE, false},
+};
+
+class ParseParam : public testing::TestWithParam<ParseParamRow> {};
+
+TEST_P(ParseParam, LooksAtTheSwitchFlagNotTheLastFlag) {
+    theApp.m_bAutoDownload = false;
+    CPatchDriverCmdLine cmdInfo;
+    cmdInfo.ParseParam(GetParam().pszParam, GetParam().bFlag, GetParam().bLast);
+    EXPECT_EQ(theApp.m_bAutoDownload, GetParam().bUnattended);
     theApp.m_bAutoDownload = false;
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ParseParam, testing::ValuesIn(kParseParamRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

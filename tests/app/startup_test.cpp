@@ -2,16 +2,16 @@
 // lacks a function, it names what is missing and where it looked, and fails; and its dynamic
 // symbol table carries the one export the patch library's side relies on.
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 #include "patchclient/AutoUpdate.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -26,22 +26,24 @@ struct Outcome {
 // on the offscreen platform, with nothing on the library path but the system's own.
 Outcome RunCopy(const QString& folder, const char* pszLibrary) {
     const QString exe = folder + QStringLiteral("/PatchDriver");
-    EXPECT_TRUE(QFile::copy(QStringLiteral(PATCHDRIVER_EXE), exe));
-    QFile::setPermissions(exe, QFile::permissions(QStringLiteral(PATCHDRIVER_EXE)));
-    if (pszLibrary) {
-        EXPECT_TRUE(QFile::copy(QString::fromUtf8(pszLibrary),
-                                folder + QStringLiteral("/libNorvPatch.so")));
-    }
+    std::filesystem::copy_file(PATCHDRIVER_EXE, exe.toStdString());
+    if (pszLibrary)
+        std::filesystem::copy_file(pszLibrary, folder.toStdString() + "/libNorvPatch.so");
 
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("LD_LIBRARY_PATH"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Should it wrongly bind a library after all, the unattended run with results that show no
+    // box ends it at once, and the test fails on its status instead of waiting for the guard.
+    env.insert(QStringLiteral("FAKE_NORVPATCH_CHECK"), QStringLiteral("1"));
+    env.insert(QStringLiteral("FAKE_NORVPATCH_DOWNLOAD"), QStringLiteral("2"));
+    env.insert(QStringLiteral("FAKE_NORVPATCH_PATCH_FILE"), QStringLiteral("/bin/true"));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(folder);
-    process.start(exe, {});
+    process.start(exe, {QStringLiteral("-download")});
     Outcome outcome;
-    // A guard only: a program that found a library would open its window and wait for a user.
+    // A guard only: a program that showed a window would wait for a user.
     outcome.bFinished = process.waitForFinished(60000);
     if (!outcome.bFinished) {
         process.kill();
@@ -53,66 +55,75 @@ Outcome RunCopy(const QString& folder, const char* pszLibrary) {
     return outcome;
 }
 
-TEST(StartUp, FailsNamingWhatIsMissingAndWhere) {
-    const struct {
-        const char* name;
-        const char* pszLibrary; // copied beside the program as libNorvPatch.so, or none
-        const char* pszNamed;   // what standard error has to name
-    } rows[] = {
-        {"no library beside the program", nullptr, "libNorvPatch.so"},
-        {"a library without NR_GetPatchFile", INCOMPLETE_LIBRARY, "NR_GetPatchFile"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString folder = QFileInfo(dir.path()).canonicalFilePath();
-        const Outcome outcome = RunCopy(folder, row.pszLibrary);
-        ASSERT_TRUE(outcome.bFinished) << "the program did not end";
-        EXPECT_EQ(outcome.status, QProcess::NormalExit);
-        EXPECT_NE(outcome.nExitCode, 0);
-        EXPECT_TRUE(outcome.strStdErr.contains(QString::fromUtf8(row.pszNamed)))
-            << outcome.strStdErr.toStdString();
-        EXPECT_TRUE(outcome.strStdErr.contains(folder)) << outcome.strStdErr.toStdString();
-    }
+struct MissingRow {
+    const char* name;
+    const char* pszLibrary; // copied beside the program as libNorvPatch.so, or none
+    const char* pszNamed;   // what standard error has to name
+};
+
+void PrintTo(const MissingRow& row, std::ostream* out) {
+    *out << row.name;
 }
+
+const MissingRow kMissingRows[] = {
+    {"NoLibraryBesideTheProgram", nullptr, "libNorvPatch.so"},
+    {"ALibraryWithoutGetPatchFile", INCOMPLETE_LIBRARY, "NR_GetPatchFile"},
+};
+
+class StartUpFails : public testing::TestWithParam<MissingRow> {};
+
+TEST_P(StartUpFails, NamingWhatIsMissingAndWhere) {
+    TempFolder temp;
+    const QString folder = QString::fromStdString(std::filesystem::canonical(temp.Path()));
+    const Outcome outcome = RunCopy(folder, GetParam().pszLibrary);
+    ASSERT_TRUE(outcome.bFinished) << "the program did not end";
+    EXPECT_EQ(outcome.status, QProcess::NormalExit);
+    EXPECT_NE(outcome.nExitCode, 0);
+    EXPECT_TRUE(outcome.strStdErr.contains(QString::fromUtf8(GetParam().pszNamed)))
+        << outcome.strStdErr.toStdString();
+    EXPECT_TRUE(outcome.strStdErr.contains(folder)) << outcome.strStdErr.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StartUpFails, testing::ValuesIn(kMissingRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The library path holds a working library (the fake, beside this test); the program's own
 // folder holds libNorvPatch.so that is there and broken, or none.
-TEST(StartUp, ABrokenLibraryBesideTheProgramIsNeverReplacedByAnother) {
-    for (const bool bBroken : {true, false}) {
-        SCOPED_TRACE(bBroken ? "broken library beside" : "no library beside");
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString folder = QFileInfo(dir.path()).canonicalFilePath();
-        const QString exe = folder + QStringLiteral("/PatchDriver");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(PATCHDRIVER_EXE), exe));
-        if (bBroken) {
-            QFile broken(folder + QStringLiteral("/libNorvPatch.so"));
-            ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-            broken.write("not a library");
-        }
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(FAKE_LIBRARY_DIR));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        // The unattended run with a sequence that shows no box, so a bound library ends at once.
-        env.insert(QStringLiteral("FAKE_NORVPATCH_CHECK"), QStringLiteral("1"));
-        env.insert(QStringLiteral("FAKE_NORVPATCH_DOWNLOAD"), QStringLiteral("2"));
-        env.insert(QStringLiteral("FAKE_NORVPATCH_PATCH_FILE"), QStringLiteral("/bin/true"));
-        process.setProcessEnvironment(env);
-        process.start(exe, {QStringLiteral("-download")});
-        ASSERT_TRUE(process.waitForFinished(60000));
-        const QString strStdErr = QString::fromLocal8Bit(process.readAllStandardError());
-        if (bBroken) {
-            EXPECT_NE(process.exitCode(), 0);
-            EXPECT_TRUE(strStdErr.contains(folder + QStringLiteral("/libNorvPatch.so")))
-                << strStdErr.toStdString();
-        } else {
-            EXPECT_EQ(process.exitCode(), 0) << strStdErr.toStdString();
-        }
+class StartUpBeside : public testing::TestWithParam<bool> {};
+
+TEST_P(StartUpBeside, ABrokenLibraryIsNeverReplacedByAnother) {
+    const bool bBroken = GetParam();
+    TempFolder temp;
+    const QString folder = QString::fromStdString(std::filesystem::canonical(temp.Path()));
+    const QString exe = folder + QStringLiteral("/PatchDriver");
+    std::filesystem::copy_file(PATCHDRIVER_EXE, exe.toStdString());
+    if (bBroken) {
+        ASSERT_TRUE(WriteBytes(temp / "libNorvPatch.so", "not a library"));
+    }
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(FAKE_LIBRARY_DIR));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The unattended run with a sequence that shows no box, so a bound library ends at once.
+    env.insert(QStringLiteral("FAKE_NORVPATCH_CHECK"), QStringLiteral("1"));
+    env.insert(QStringLiteral("FAKE_NORVPATCH_DOWNLOAD"), QStringLiteral("2"));
+    env.insert(QStringLiteral("FAKE_NORVPATCH_PATCH_FILE"), QStringLiteral("/bin/true"));
+    process.setProcessEnvironment(env);
+    process.start(exe, {QStringLiteral("-download")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString strStdErr = QString::fromLocal8Bit(process.readAllStandardError());
+    if (bBroken) {
+        EXPECT_NE(process.exitCode(), 0);
+        EXPECT_TRUE(strStdErr.contains(folder + QStringLiteral("/libNorvPatch.so")))
+            << strStdErr.toStdString();
+    } else {
+        EXPECT_EQ(process.exitCode(), 0) << strStdErr.toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, StartUpBeside, testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "BrokenLibraryBeside" : "NoLibraryBeside");
+});
 
 TEST(Exports, DynamicSymbolTableHasTheCopyAssignmentOfAutoUpdateC) {
     const std::string command =

@@ -1,10 +1,11 @@
 // The patch operations on the real form, against the recording fake library. Message boxes are
 // answered through the platform's seam, which records what a user would have seen.
 #include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
+#include <QCheckBox>
 #include <QTest>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "res/resource.h"
 #include "tests/fake/FakeNorvPatch.h"
 #include "tests/support/DialogDriver.h"
+#include "tests/support/TempFolder.h"
 #include "ui/PatchDriverDlg.h"
 
 using namespace testing_support;
@@ -29,7 +31,6 @@ protected:
     void SetUp() override {
         fake::Reset();
         m_boxes.clear();
-        ASSERT_TRUE(m_dir.isValid());
         AfxSetMessageBoxHook([this](const MessageBoxRecord& record) {
             CString strPatchFile;
             if (m_pDlg && m_pDlg->m_edtPatchFile.m_hWnd)
@@ -46,7 +47,7 @@ protected:
     // then clicks the button.
     void Run(int nButton, const std::function<void(CPatchDriverDlg&)>& prepare = {}) {
         CPatchDriverDlg dlg;
-        dlg.m_szIniFile = CString((m_dir.path() + "/none.ini").toStdString());
+        dlg.m_szIniFile = CString(m_folder / "none.ini");
         m_pDlg = &dlg;
         RunModal(dlg, [&](CDialog&) {
             if (prepare)
@@ -59,7 +60,7 @@ protected:
         m_pDlg = nullptr;
     }
 
-    QTemporaryDir m_dir;
+    TempFolder m_folder;
     CPatchDriverDlg* m_pDlg = nullptr;
     std::vector<Box> m_boxes;
     bool m_bDriverBlocked = true;
@@ -97,52 +98,132 @@ std::vector<std::string> Plus(std::vector<std::string> calls,
 }
 } // namespace
 
-struct ConfigureCase {
+struct ConfigureRow {
     const char* name;
     std::function<void(CPatchDriverDlg&)> prepare;
     std::vector<std::string> expected;
 };
 
-TEST_F(OperationsTest, CheckVersionHandsTheWholeFormOverInOrder) {
-    const ConfigureCase cases[] = {
-        {"all empty, abortable", [](CPatchDriverDlg&) {},
-         Plus(Configuration({}), {"NR_CheckForPatch(true)"})},
-        {"only the third server",
-         [](CPatchDriverDlg& d) { d.m_edtDirectoryServer3.SetWindowText("srv3"); },
-         Plus(Configuration({"srv3"}), {"NR_CheckForPatch(true)"})},
-        {"blanks are a server",
-         [](CPatchDriverDlg& d) {
-             d.m_edtDirectoryServer1.SetWindowText("  ");
-             d.m_edtDirectoryServer2.SetWindowText("b");
-         },
-         Plus(Configuration({"  ", "b"}), {"NR_CheckForPatch(true)"})},
-        {"help boxes and not abortable",
-         [](CPatchDriverDlg& d) {
-             d.m_chkSelectHelp.SetCheck(1);
-             d.m_chkDownloadHelp.SetCheck(1);
-             d.m_chkAbortable.SetCheck(0);
-         },
-         Plus(Configuration({}, "callback", "null", "callback"), {"NR_CheckForPatch(false)"})},
-        {"every text field",
-         [](CPatchDriverDlg& d) {
-             for (CEdit* p : {&d.m_edtProductName, &d.m_edtDisplayName, &d.m_edtPatchFolder,
-                              &d.m_edtCurrentVersion, &d.m_edtSelectImage, &d.m_edtProxyImage,
-                              &d.m_edtDownloadImage})
-                 p->SetWindowText("t");
-             d.m_chkProxyHelp.SetCheck(1);
-         },
-         Plus(Configuration({}, "null", "callback", "null", "t"), {"NR_CheckForPatch(true)"})},
-    };
-    for (const ConfigureCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        fake::Reset();
-        Run(IDC_CHECK_VERSION, [&](CPatchDriverDlg& d) {
-            d.m_chkAbortable.SetCheck(1);
-            c.prepare(d);
-        });
-        EXPECT_EQ(fake::Calls(), c.expected);
-    }
+void PrintTo(const ConfigureRow& row, std::ostream* out) {
+    *out << row.name;
 }
+
+const ConfigureRow kConfigureRows[] = {
+    {"AllEmptyAbortable", [](CPatchDriverDlg&) {},
+     Plus(Configuration({}), {"NR_CheckForPatch(true)"})},
+    {"OnlyTheThirdServer",
+     [](CPatchDriverDlg& d) { d.m_edtDirectoryServer3.SetWindowText("srv3"); },
+     Plus(Configuration({"srv3"}), {"NR_CheckForPatch(true)"})},
+    {"BlanksAreAServer",
+     [](CPatchDriverDlg& d) {
+         d.m_edtDirectoryServer1.SetWindowText("  ");
+         d.m_edtDirectoryServer2.SetWindowText("b");
+     },
+     Plus(Configuration({"  ", "b"}), {"NR_CheckForPatch(true)"})},
+    {"HelpBoxesAndNotAbortable",
+     [](CPatchDriverDlg& d) {
+         d.m_chkSelectHelp.SetCheck(1);
+         d.m_chkDownloadHelp.SetCheck(1);
+         d.m_chkAbortable.SetCheck(0);
+     },
+     Plus(Configuration({}, "callback", "null", "callback"), {"NR_CheckForPatch(false)"})},
+    {"EveryTextField",
+     [](CPatchDriverDlg& d) {
+         for (CEdit* p : {&d.m_edtProductName, &d.m_edtDisplayName, &d.m_edtPatchFolder,
+                          &d.m_edtCurrentVersion, &d.m_edtSelectImage, &d.m_edtProxyImage,
+                          &d.m_edtDownloadImage})
+             p->SetWindowText("t");
+         d.m_chkProxyHelp.SetCheck(1);
+     },
+     Plus(Configuration({}, "null", "callback", "null", "t"), {"NR_CheckForPatch(true)"})},
+};
+
+class CheckVersion : public OperationsTest, public testing::WithParamInterface<ConfigureRow> {};
+
+TEST_P(CheckVersion, HandsTheWholeFormOverInOrder) {
+    Run(IDC_CHECK_VERSION, [&](CPatchDriverDlg& d) {
+        d.m_chkAbortable.SetCheck(1);
+        GetParam().prepare(d);
+    });
+    EXPECT_EQ(fake::Calls(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CheckVersion, testing::ValuesIn(kConfigureRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every field with a text of its own and one help box ticked at a time: a field sent to
+// another field's call, or a box deciding another dialog's callback, shows in the calls; the
+// callback handed over has to show its own dialog's text.
+struct HelpWiringRow {
+    const char* name;
+    int nBox;           // the one help box ticked
+    int nDialog;        // the fake's index of the callback it decides
+    const char* select; // what the three callback calls record
+    const char* proxy;
+    const char* download;
+    const char* text; // what that callback shows
+};
+const HelpWiringRow kHelpWiringRows[] = {
+    {"SelectHelpOnly", IDC_SELECT_HELP, 0, "callback", "null", "null",
+     "User requested help on the Select Host Dialog"},
+    {"ProxyHelpOnly", IDC_PROXY_HELP, 1, "null", "callback", "null",
+     "User requested help on the Proxy Configuration Dialog"},
+    {"DownloadHelpOnly", IDC_DOWNLOAD_HELP, 2, "null", "null", "callback",
+     "User requested help on the Download Dialog"},
+};
+
+void PrintTo(const HelpWiringRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ConfigureWiring : public OperationsTest, public testing::WithParamInterface<HelpWiringRow> {};
+
+TEST_P(ConfigureWiring, EachFieldAndHelpBoxReachesItsOwnCall) {
+    const HelpWiringRow& row = GetParam();
+    Run(IDC_CHECK_VERSION, [&](CPatchDriverDlg& d) {
+        const struct {
+            int nID;
+            const char* text;
+        } fields[] = {
+            {IDC_PRODUCT_NAME, "product"},       {IDC_DISPLAY_NAME, "display"},
+            {IDC_PATCH_FOLDER, "folder"},        {IDC_CURRENT_VERSION, "version"},
+            {IDC_DIRECTORY_SERVER1, "server 1"}, {IDC_DIRECTORY_SERVER2, "server 2"},
+            {IDC_DIRECTORY_SERVER3, "server 3"}, {IDC_SELECT_IMAGE, "select.bmp"},
+            {IDC_PROXY_IMAGE, "proxy.bmp"},      {IDC_DOWNLOAD_IMAGE, "download.bmp"},
+        };
+        for (const auto& field : fields)
+            SetWindowTextA(GetDlgItem(d.m_hWnd, field.nID), field.text);
+        for (int nBox : {IDC_SELECT_HELP, IDC_PROXY_HELP, IDC_DOWNLOAD_HELP})
+            qobject_cast<QCheckBox*>(Item(d, nBox))->setChecked(nBox == row.nBox);
+        qobject_cast<QCheckBox*>(Item(d, IDC_ABORTABLE_CHECK))->setChecked(false);
+    });
+    EXPECT_EQ(fake::Calls(), (std::vector<std::string>{
+                                 "NR_SetParentWindow(window)",
+                                 "NR_SetProductName(\"product\")",
+                                 "NR_SetDisplayName(\"display\")",
+                                 "NR_SetPatchFolder(\"folder\")",
+                                 "NR_SetCurrentVersion(\"version\")",
+                                 "NR_ClearDirectoryServers()",
+                                 "NR_AddDirectoryServer(\"server 1\")",
+                                 "NR_AddDirectoryServer(\"server 2\")",
+                                 "NR_AddDirectoryServer(\"server 3\")",
+                                 "NR_SetSelectDlgImageFile(\"select.bmp\")",
+                                 "NR_SetSelectDlgHelpCallback(" + std::string(row.select) + ")",
+                                 "NR_SetProxyDlgImageFile(\"proxy.bmp\")",
+                                 "NR_SetProxyDlgHelpCallback(" + std::string(row.proxy) + ")",
+                                 "NR_SetDownloadDlgImageFile(\"download.bmp\")",
+                                 "NR_SetDownloadDlgHelpCallback(" + std::string(row.download) + ")",
+                                 "NR_CheckForPatch(false)",
+                             }));
+    m_boxes.clear();
+    ASSERT_NE(fake::HelpCallback(row.nDialog), nullptr);
+    fake::HelpCallback(row.nDialog)();
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, row.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConfigureWiring, testing::ValuesIn(kHelpWiringRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OperationsTest, HelpCallbacksShowDemoAlertsWithoutOwner) {
     Run(IDC_CHECK_VERSION, [](CPatchDriverDlg& d) {
@@ -164,136 +245,139 @@ TEST_F(OperationsTest, HelpCallbacksShowDemoAlertsWithoutOwner) {
     }
 }
 
-struct ResultCase {
+struct ResultRow {
+    const char* name;
     int nCode;
     const char* text;
 };
-const ResultCase kResults[] = {
-    {0, "Version is up to date (no patch required)"},
-    {1, "Patch Found"},
-    {2, "Patch Downloaded"},
-    {-2, "User Aborted patching"},
-    {-3, "Cound not connect to server(s)"},
-    {-4, "Patch found but unable to download host list"},
-    {-5, "Patch found but unable to download it"},
-    {-1, "Unknown"},
-    {3, "Unknown"},
-    {-6, "Unknown"},
+
+void PrintTo(const ResultRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const ResultRow kResults[] = {
+    {"UpToDate", 0, "Version is up to date (no patch required)"},
+    {"PatchFound", 1, "Patch Found"},
+    {"PatchDownloaded", 2, "Patch Downloaded"},
+    {"UserAborted", -2, "User Aborted patching"},
+    {"NoConnection", -3, "Cound not connect to server(s)"},
+    {"NoHostList", -4, "Patch found but unable to download host list"},
+    {"NoDownload", -5, "Patch found but unable to download it"},
+    {"MinusOneIsUnknown", -1, "Unknown"},
+    {"ThreeIsUnknown", 3, "Unknown"},
+    {"MinusSixIsUnknown", -6, "Unknown"},
 };
 
-TEST_F(OperationsTest, EveryResultShowsItsTextUnderItsCaption) {
-    for (const ResultCase& c : kResults) {
-        SCOPED_TRACE(c.nCode);
-        // Check Version: one box, the field untouched.
-        fake::Reset();
-        m_boxes.clear();
-        fake::SetCheckResult(c.nCode);
-        fake::SetPatchFile("/tmp/p");
-        Run(IDC_CHECK_VERSION);
-        ASSERT_EQ(m_boxes.size(), 1u);
-        EXPECT_EQ(m_boxes[0].caption, "Version Check");
-        EXPECT_EQ(m_boxes[0].text, c.text);
-        EXPECT_NE(m_boxes[0].owner, nullptr);
-        EXPECT_EQ(m_strPatchFileAfter, "");
+// The results the automatic sequence stops on: failures, and up to date.
+std::vector<ResultRow> NotPositive() {
+    std::vector<ResultRow> rows;
+    for (const ResultRow& row : kResults)
+        if (row.nCode <= 0)
+            rows.push_back(row);
+    return rows;
+}
 
-        // Select and Download: the box first, the field filled after it, whatever the result.
-        fake::Reset();
-        m_boxes.clear();
-        fake::SetDownloadResult(c.nCode);
-        fake::SetPatchFile("/tmp/patch file");
-        Run(IDC_SELECT_AND_DOWNLOAD);
-        ASSERT_EQ(m_boxes.size(), 1u);
-        EXPECT_EQ(m_boxes[0].caption, "Select and Download");
-        EXPECT_EQ(m_boxes[0].text, c.text);
-        EXPECT_EQ(m_boxes[0].patchFileWhileShown, "");
-        EXPECT_EQ(m_strPatchFileAfter, "/tmp/patch file");
-        EXPECT_EQ(fake::Calls(),
-                  Plus(Configuration({}), {"NR_DownloadPatch()", "NR_GetPatchFile(260)"}));
-    }
+class EveryResult : public OperationsTest, public testing::WithParamInterface<ResultRow> {};
+
+TEST_P(EveryResult, ShowsItsTextUnderItsCaption) {
+    const ResultRow& row = GetParam();
+    // Check Version: one box, the field untouched.
+    fake::SetCheckResult(row.nCode);
+    fake::SetPatchFile("/tmp/p");
+    Run(IDC_CHECK_VERSION);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].caption, "Version Check");
+    EXPECT_EQ(m_boxes[0].text, row.text);
+    EXPECT_NE(m_boxes[0].owner, nullptr);
+    EXPECT_EQ(m_strPatchFileAfter, "");
+
+    // Select and Download: the box first, the field filled after it, whatever the result.
+    fake::Reset();
+    m_boxes.clear();
+    fake::SetDownloadResult(row.nCode);
+    fake::SetPatchFile("/tmp/patch file");
+    Run(IDC_SELECT_AND_DOWNLOAD);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].caption, "Select and Download");
+    EXPECT_EQ(m_boxes[0].text, row.text);
+    EXPECT_EQ(m_boxes[0].patchFileWhileShown, "");
+    EXPECT_EQ(m_strPatchFileAfter, "/tmp/patch file");
+    EXPECT_EQ(fake::Calls(),
+              Plus(Configuration({}), {"NR_DownloadPatch()", "NR_GetPatchFile(260)"}));
     EXPECT_TRUE(m_bDriverBlocked);
 }
 
-TEST_F(OperationsTest, AutomaticStopsAfterAFailedOrUpToDateCheck) {
-    for (const ResultCase& c : kResults) {
-        if (c.nCode > 0)
-            continue;
-        SCOPED_TRACE(c.nCode);
-        fake::Reset();
-        m_boxes.clear();
-        fake::SetCheckResult(c.nCode);
-        Run(IDC_AUTOMATIC);
-        ASSERT_EQ(m_boxes.size(), 1u);
-        EXPECT_EQ(m_boxes[0].caption, "Version Check Failed");
-        EXPECT_EQ(m_boxes[0].text, c.text);
-        EXPECT_EQ(fake::Calls(), Plus(Configuration({}), {"NR_CheckForPatch(true)"}));
-    }
+INSTANTIATE_TEST_SUITE_P(Table, EveryResult, testing::ValuesIn(kResults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class Automatic : public EveryResult {};
+
+TEST_P(Automatic, StopsAfterAFailedOrUpToDateCheck) {
+    fake::SetCheckResult(GetParam().nCode);
+    Run(IDC_AUTOMATIC);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].caption, "Version Check Failed");
+    EXPECT_EQ(m_boxes[0].text, GetParam().text);
+    EXPECT_EQ(fake::Calls(), Plus(Configuration({}), {"NR_CheckForPatch(true)"}));
 }
 
-TEST_F(OperationsTest, AutomaticRefreshesBeforeReportingAFailedDownload) {
-    for (const ResultCase& c : kResults) {
-        if (c.nCode > 0)
-            continue;
-        SCOPED_TRACE(c.nCode);
-        fake::Reset();
-        m_boxes.clear();
-        fake::SetCheckResult(1);
-        fake::SetDownloadResult(c.nCode);
-        fake::SetPatchFile("/tmp/partial");
-        Run(IDC_AUTOMATIC);
-        ASSERT_EQ(m_boxes.size(), 1u);
-        EXPECT_EQ(m_boxes[0].caption, "Select or Download Failed");
-        EXPECT_EQ(m_boxes[0].text, c.text);
-        EXPECT_EQ(m_boxes[0].patchFileWhileShown, "/tmp/partial");
-        EXPECT_EQ(fake::Calls(),
-                  Plus(Configuration({}),
-                       {"NR_CheckForPatch(true)", "NR_DownloadPatch()", "NR_GetPatchFile(260)"}));
-    }
+TEST_P(Automatic, RefreshesBeforeReportingAFailedDownload) {
+    fake::SetCheckResult(1);
+    fake::SetDownloadResult(GetParam().nCode);
+    fake::SetPatchFile("/tmp/partial");
+    Run(IDC_AUTOMATIC);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].caption, "Select or Download Failed");
+    EXPECT_EQ(m_boxes[0].text, GetParam().text);
+    EXPECT_EQ(m_boxes[0].patchFileWhileShown, "/tmp/partial");
+    EXPECT_EQ(fake::Calls(),
+              Plus(Configuration({}),
+                   {"NR_CheckForPatch(true)", "NR_DownloadPatch()", "NR_GetPatchFile(260)"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, Automatic, testing::ValuesIn(NotPositive()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OperationsTest, AutomaticStartsTheDownloadedPatchWithoutABox) {
-    const QString strPatch = m_dir.path() + "/patch with space";
-    ASSERT_TRUE(QFile::copy(QStringLiteral(MARKER_PATCH), strPatch));
-    const QString strMarker = m_dir.path() + "/marker";
-    qputenv("MARKER_FILE", strMarker.toUtf8());
+    const std::string strPatch = m_folder / "patch with space";
+    std::filesystem::copy_file(MARKER_PATCH, strPatch);
+    const std::string strMarker = m_folder / "marker";
+    qputenv("MARKER_FILE", strMarker.c_str());
     fake::SetCheckResult(1);
     fake::SetDownloadResult(2);
-    fake::SetPatchFile(strPatch.toStdString());
+    fake::SetPatchFile(strPatch);
     Run(IDC_AUTOMATIC);
-    EXPECT_TRUE(m_boxes.empty());
-    EXPECT_EQ(m_strPatchFileAfter, strPatch.toStdString());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(strMarker), 10000);
+    // A box, or another path in the field, means the patch was never started: no need to wait.
+    ASSERT_TRUE(m_boxes.empty()) << m_boxes[0].caption << ": " << m_boxes[0].text;
+    ASSERT_EQ(m_strPatchFileAfter, strPatch);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(strMarker); }, 10000))
+        << "the patch did not run";
 }
 
 TEST_F(OperationsTest, RunPatchStartsTheFieldsCommandLineWithoutAShell) {
-    const QString strPatch = m_dir.path() + "/patch";
-    ASSERT_TRUE(QFile::copy(QStringLiteral(MARKER_PATCH), strPatch));
-    const QString strMarker = m_dir.path() + "/marker";
-    qputenv("MARKER_FILE", strMarker.toUtf8());
-    const std::string strCommand = "\"" + strPatch.toStdString() + "\" one;touch " +
-                                   (m_dir.path() + "/pwned").toStdString() + " $(x)";
+    const std::string strPatch = m_folder / "patch";
+    std::filesystem::copy_file(MARKER_PATCH, strPatch);
+    const std::string strMarker = m_folder / "marker";
+    qputenv("MARKER_FILE", strMarker.c_str());
+    const std::string strCommand =
+        "\"" + strPatch + "\" one;touch " + (m_folder / "pwned") + " $(x)";
     Run(IDC_RUN_PATCH,
         [&](CPatchDriverDlg& d) { d.m_edtPatchFile.SetWindowText(strCommand.c_str()); });
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(strMarker), 10000);
-    auto readMarker = [&] {
-        QFile marker(strMarker);
-        return marker.open(QIODevice::ReadOnly) ? marker.readAll().toStdString() : std::string();
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(readMarker().ends_with("$(x)\n"), 10000);
-    EXPECT_EQ(readMarker(),
-              "started\none;touch\n" + (m_dir.path() + "/pwned").toStdString() + "\n$(x)\n");
-    EXPECT_FALSE(QFile::exists(m_dir.path() + "/pwned"));
+    auto readMarker = [&] { return ReadBytes(strMarker).value_or(""); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readMarker().ends_with("$(x)\n"); }, 10000))
+        << "the patch did not run to its last argument: " << readMarker();
+    EXPECT_EQ(readMarker(), "started\none;touch\n" + (m_folder / "pwned") + "\n$(x)\n");
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "pwned"));
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_TRUE(fake::Calls().empty()); // Run Patch does not call the library
 }
 
 TEST_F(OperationsTest, DeletePatchDeletesTheFileAndForgetsThePath) {
-    const QString strPatch = m_dir.path() + "/downloaded";
-    QFile file(strPatch);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    const std::string strPatch = m_folder / "downloaded";
+    ASSERT_TRUE(WriteBytes(strPatch, ""));
     Run(IDC_DELETE_PATCH,
-        [&](CPatchDriverDlg& d) { d.m_edtPatchFile.SetWindowText(strPatch.toUtf8().constData()); });
-    EXPECT_FALSE(QFile::exists(strPatch));
+        [&](CPatchDriverDlg& d) { d.m_edtPatchFile.SetWindowText(strPatch.c_str()); });
+    EXPECT_FALSE(std::filesystem::exists(strPatch));
     EXPECT_EQ(m_strPatchFileAfter, "");
 
     // A missing file, and an empty field: nothing shown, the field empty.

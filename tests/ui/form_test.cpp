@@ -19,8 +19,8 @@
 
 #include "platform/resources.h"
 #include "res/resource.h"
-#include "tests/support/RecordingDlg.h"
 #include "tests/support/DialogDriver.h"
+#include "tests/support/RecordingDlg.h"
 #include "ui/PatchDriverDlg.h"
 
 using testing_support::Item;
@@ -170,10 +170,56 @@ QString ShownText(const char* pszText) {
     return shown;
 }
 
+// A row's name: its place and what it shows, e.g. Item01_CurrentVersion or Item02_Edit1001.
 std::string RowName(size_t i) {
-    return "item " + std::to_string(i + 1) + " (" + std::to_string(kForm[i].id) + " \"" +
-           kForm[i].text + "\")";
+    const char* kinds[] = {"Label",    "Edit",  "ReadOnlyEdit", "PushButton",
+                           "CheckBox", "HLine", "VLine"};
+    std::string name = (i < 9 ? "Item0" : "Item") + std::to_string(i + 1) + "_";
+    std::string words;
+    for (const char* p = kForm[i].text; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p)))
+            words += *p;
+    if (words.empty())
+        words = kinds[int(kForm[i].kind)] + (kForm[i].id == -1 ? "" : std::to_string(kForm[i].id));
+    return name + words;
 }
+
+// The rows of the table, by their place.
+std::vector<size_t> FormRows() {
+    std::vector<size_t> rows;
+    for (size_t i = 0; i < std::size(kForm); ++i)
+        rows.push_back(i);
+    return rows;
+}
+
+// The rows whose text is shown.
+std::vector<size_t> RowsWithText() {
+    std::vector<size_t> rows;
+    for (size_t i = 0; i < std::size(kForm); ++i)
+        if (!ShownText(kForm[i].text).isEmpty())
+            rows.push_back(i);
+    return rows;
+}
+
+std::string NameOf(const testing::TestParamInfo<size_t>& info) {
+    return RowName(info.param);
+}
+
+// The pixel sizes below hold for DejaVu Sans, the face the template's font resolves to here
+// (fonts-dejavu-core). Without it every geometry row would fail for that one reason, so the
+// run stops before the tests with one failure that names it.
+class DejaVuSansPresent : public testing::Environment {
+public:
+    void SetUp() override {
+        FormDlg dlg;
+        QString strFamily;
+        RunModal(dlg, [&](CDialog&) { strFamily = QFontInfo(Window(dlg)->font()).family(); });
+        ASSERT_EQ(strFamily.toStdString(), "DejaVu Sans")
+            << "the form's font resolves to another face; this suite's pixel sizes are those of "
+               "DejaVu Sans (Debian package fonts-dejavu-core), so no test was run";
+    }
+};
+testing::Environment* const kFontCheck = testing::AddGlobalTestEnvironment(new DejaVuSansPresent);
 
 // The dialog's items in creation order, which is template order.
 std::vector<QWidget*> ItemsOf(QWidget* pWindow) {
@@ -184,24 +230,31 @@ std::vector<QWidget*> ItemsOf(QWidget* pWindow) {
     return items;
 }
 
-TEST(DriverTemplate, HoldsTheFortyOneItemsInOrderWithTheirStyles) {
+TEST(DriverTemplate, HoldsFortyOneItems) {
     const DLGTEMPLATE* pTemplate = AfxFindDialogTemplate(IDD_PATCHDRIVER_DIALOG);
     ASSERT_NE(pTemplate, nullptr);
-    ASSERT_EQ(pTemplate->items.size(), std::size(kForm));
-    for (size_t i = 0; i < std::size(kForm); ++i) {
-        SCOPED_TRACE(RowName(i));
-        const DLGITEMTEMPLATE& item = pTemplate->items[i];
-        const ExpectedItem& e = kForm[i];
-        EXPECT_EQ(item.id, e.id);
-        EXPECT_STREQ(item.pszClass, ClassOf(e.kind));
-        EXPECT_STREQ(item.pszText ? item.pszText : "", e.text);
-        EXPECT_EQ(item.x, e.x);
-        EXPECT_EQ(item.y, e.y);
-        EXPECT_EQ(item.cx, e.cx);
-        EXPECT_EQ(item.cy, e.cy);
-        EXPECT_EQ(item.style, StyleOf(e.kind));
-    }
+    EXPECT_EQ(pTemplate->items.size(), std::size(kForm));
 }
+
+class TemplateItem : public testing::TestWithParam<size_t> {};
+
+TEST_P(TemplateItem, HasItsPlaceInOrderAndItsStyle) {
+    const DLGTEMPLATE* pTemplate = AfxFindDialogTemplate(IDD_PATCHDRIVER_DIALOG);
+    ASSERT_NE(pTemplate, nullptr);
+    ASSERT_LT(GetParam(), pTemplate->items.size());
+    const DLGITEMTEMPLATE& item = pTemplate->items[GetParam()];
+    const ExpectedItem& e = kForm[GetParam()];
+    EXPECT_EQ(item.id, e.id);
+    EXPECT_STREQ(item.pszClass, ClassOf(e.kind));
+    EXPECT_STREQ(item.pszText ? item.pszText : "", e.text);
+    EXPECT_EQ(item.x, e.x);
+    EXPECT_EQ(item.y, e.y);
+    EXPECT_EQ(item.cx, e.cx);
+    EXPECT_EQ(item.cy, e.cy);
+    EXPECT_EQ(item.style, StyleOf(e.kind));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TemplateItem, testing::ValuesIn(FormRows()), NameOf);
 
 TEST(DriverTemplate, DescribesTheWindow) {
     const DLGTEMPLATE* pTemplate = AfxFindDialogTemplate(IDD_PATCHDRIVER_DIALOG);
@@ -217,46 +270,51 @@ TEST(DriverTemplate, DescribesTheWindow) {
     EXPECT_EQ(pTemplate->nPointSize, 8);
 }
 
-TEST(DriverForm, RealWidgetsMatchTheTable) {
+TEST(DriverForm, CreatesFortyOneItems) {
+    FormDlg dlg;
+    RunModal(dlg, [&](CDialog&) { EXPECT_EQ(ItemsOf(Window(dlg)).size(), std::size(kForm)); });
+}
+
+class FormItem : public testing::TestWithParam<size_t> {};
+
+TEST_P(FormItem, RealWidgetMatchesTheTable) {
     FormDlg dlg; // the controls as the template creates them
     RunModal(dlg, [&](CDialog&) {
         const std::vector<QWidget*> items = ItemsOf(Window(dlg));
-        ASSERT_EQ(items.size(), std::size(kForm));
-        for (size_t i = 0; i < items.size(); ++i) {
-            SCOPED_TRACE(RowName(i));
-            const ExpectedItem& e = kForm[i];
-            QWidget* pWidget = items[i];
-            EXPECT_EQ(pWidget->property("afxControlId").toInt(), e.id);
-            EXPECT_STREQ(pWidget->metaObject()->className(), WidgetClassOf(e.kind));
-            EXPECT_EQ(pWidget->geometry(), PixelRect(e));
-            EXPECT_TRUE(pWidget->isVisible());
-            EXPECT_TRUE(pWidget->isEnabled());
-            EXPECT_EQ(pWidget->focusPolicy() == Qt::StrongFocus, IsTabStop(e.kind));
-            if (e.id != -1) {
-                EXPECT_EQ(Item(dlg, e.id), pWidget);
-            }
+        ASSERT_LT(GetParam(), items.size());
+        const ExpectedItem& e = kForm[GetParam()];
+        QWidget* pWidget = items[GetParam()];
+        EXPECT_EQ(pWidget->property("afxControlId").toInt(), e.id);
+        EXPECT_STREQ(pWidget->metaObject()->className(), WidgetClassOf(e.kind));
+        EXPECT_EQ(pWidget->geometry(), PixelRect(e));
+        EXPECT_TRUE(pWidget->isVisible());
+        EXPECT_TRUE(pWidget->isEnabled());
+        EXPECT_EQ(pWidget->focusPolicy() == Qt::StrongFocus, IsTabStop(e.kind));
+        if (e.id != -1) {
+            EXPECT_EQ(Item(dlg, e.id), pWidget);
+        }
 
-            if (auto* pEdit = qobject_cast<QLineEdit*>(pWidget)) {
-                EXPECT_EQ(pEdit->isReadOnly(), e.kind == Kind::ReadOnlyEdit);
-                EXPECT_TRUE(pEdit->hasFrame());
-                EXPECT_TRUE(pEdit->text().isEmpty());
-            } else if (auto* pButton = qobject_cast<QPushButton*>(pWidget)) {
-                EXPECT_EQ(pButton->text(), QString::fromUtf8(e.text));
-                // Enter's meaning is the dialog's business: no button may catch it.
-                EXPECT_FALSE(pButton->isDefault());
-                EXPECT_FALSE(pButton->autoDefault());
-            } else if (auto* pCheck = qobject_cast<QCheckBox*>(pWidget)) {
-                EXPECT_EQ(pCheck->text(), QString::fromUtf8(e.text));
-                EXPECT_FALSE(pCheck->isChecked());
-            } else if (auto* pLabel = qobject_cast<QLabel*>(pWidget)) {
-                EXPECT_EQ(pLabel->text(), QString::fromUtf8(e.text));
-            } else if (auto* pFrame = qobject_cast<QFrame*>(pWidget)) {
-                EXPECT_EQ(pFrame->frameShape(),
-                          e.kind == Kind::VLine ? QFrame::VLine : QFrame::HLine);
-            }
+        if (auto* pEdit = qobject_cast<QLineEdit*>(pWidget)) {
+            EXPECT_EQ(pEdit->isReadOnly(), e.kind == Kind::ReadOnlyEdit);
+            EXPECT_TRUE(pEdit->hasFrame());
+            EXPECT_TRUE(pEdit->text().isEmpty());
+        } else if (auto* pButton = qobject_cast<QPushButton*>(pWidget)) {
+            EXPECT_EQ(pButton->text(), QString::fromUtf8(e.text));
+            // Enter's meaning is the dialog's business: no button may catch it.
+            EXPECT_FALSE(pButton->isDefault());
+            EXPECT_FALSE(pButton->autoDefault());
+        } else if (auto* pCheck = qobject_cast<QCheckBox*>(pWidget)) {
+            EXPECT_EQ(pCheck->text(), QString::fromUtf8(e.text));
+            EXPECT_FALSE(pCheck->isChecked());
+        } else if (auto* pLabel = qobject_cast<QLabel*>(pWidget)) {
+            EXPECT_EQ(pLabel->text(), QString::fromUtf8(e.text));
+        } else if (auto* pFrame = qobject_cast<QFrame*>(pWidget)) {
+            EXPECT_EQ(pFrame->frameShape(), e.kind == Kind::VLine ? QFrame::VLine : QFrame::HLine);
         }
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, FormItem, testing::ValuesIn(FormRows()), NameOf);
 
 TEST(DriverForm, LabelMnemonicIsShownAndLeadsToTheReadOnlyField) {
     CPatchDriverDlg dlg;
@@ -310,47 +368,43 @@ TEST(DriverForm, WindowHasItsCaptionSizeFontAndFrame) {
 }
 
 // Whether a text, as the widget draws it, fits the rectangle the template gives it.
-TEST(DriverForm, EveryTextFitsItsRectangle) {
+class FormText : public testing::TestWithParam<size_t> {};
+
+TEST_P(FormText, FitsItsRectangle) {
     CPatchDriverDlg dlg;
     RunModal(dlg, [&](CDialog&) {
         const std::vector<QWidget*> items = ItemsOf(Window(dlg));
-        ASSERT_EQ(items.size(), std::size(kForm));
-        for (size_t i = 0; i < items.size(); ++i) {
-            const ExpectedItem& e = kForm[i];
-            if (ShownText(e.text).isEmpty())
-                continue;
-            SCOPED_TRACE(RowName(i));
-            QWidget* pWidget = items[i];
-            const QFontMetrics metrics(pWidget->font());
-            const QString shown = ShownText(e.text);
-            const QSize textSize(metrics.horizontalAdvance(shown), metrics.height());
-            QStyle* pStyle = pWidget->style();
-            QSize needed;
-            if (e.kind == Kind::Label) {
-                needed = textSize;
-            } else if (e.kind == Kind::CheckBox) {
-                const int nIndicator =
-                    pStyle->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, pWidget);
-                const int nSpacing =
-                    pStyle->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, pWidget);
-                const int nIndicatorHeight =
-                    pStyle->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, pWidget);
-                needed = QSize(nIndicator + nSpacing + textSize.width(),
-                               std::max(nIndicatorHeight, textSize.height()));
-            } else {
-                // A push button needs its frame and margins around the text.
-                const int nMargin = pStyle->pixelMetric(QStyle::PM_ButtonMargin, nullptr, pWidget);
-                const int nFrame =
-                    pStyle->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, pWidget);
-                needed =
-                    QSize(textSize.width() + nMargin + 2 * nFrame, textSize.height() + 2 * nFrame);
-            }
-            EXPECT_LE(needed.width(), pWidget->width())
-                << "text width " << textSize.width() << " px in " << pWidget->width() << " px";
-            EXPECT_LE(needed.height(), pWidget->height());
+        ASSERT_LT(GetParam(), items.size());
+        const ExpectedItem& e = kForm[GetParam()];
+        QWidget* pWidget = items[GetParam()];
+        const QFontMetrics metrics(pWidget->font());
+        const QString shown = ShownText(e.text);
+        const QSize textSize(metrics.horizontalAdvance(shown), metrics.height());
+        QStyle* pStyle = pWidget->style();
+        QSize needed;
+        if (e.kind == Kind::Label) {
+            needed = textSize;
+        } else if (e.kind == Kind::CheckBox) {
+            const int nIndicator = pStyle->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, pWidget);
+            const int nSpacing =
+                pStyle->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, pWidget);
+            const int nIndicatorHeight =
+                pStyle->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, pWidget);
+            needed = QSize(nIndicator + nSpacing + textSize.width(),
+                           std::max(nIndicatorHeight, textSize.height()));
+        } else {
+            // A push button needs its frame and margins around the text.
+            const int nMargin = pStyle->pixelMetric(QStyle::PM_ButtonMargin, nullptr, pWidget);
+            const int nFrame = pStyle->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, pWidget);
+            needed = QSize(textSize.width() + nMargin + 2 * nFrame, textSize.height() + 2 * nFrame);
         }
+        EXPECT_LE(needed.width(), pWidget->width())
+            << "text width " << textSize.width() << " px in " << pWidget->width() << " px";
+        EXPECT_LE(needed.height(), pWidget->height());
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, FormText, testing::ValuesIn(RowsWithText()), NameOf);
 
 struct WrapperRow {
     const char* name;
@@ -394,46 +448,63 @@ bool HasType(CWnd& wnd, int type) {
     }
 }
 
-TEST(DriverWrappers, AreDeclaredInOrderBetweenThePathAndTheIcon) {
+class Wrapper : public testing::TestWithParam<size_t> {
+protected:
+    const WrapperRow& Row() const { return kWrappers[GetParam()]; }
+};
+
+TEST_P(Wrapper, IsDeclaredInOrderBetweenThePathAndTheIcon) {
     CPatchDriverDlg dlg;
-    const char* pPrevious = reinterpret_cast<const char*>(&dlg.m_szIniFile);
-    for (const WrapperRow& row : kWrappers) {
-        SCOPED_TRACE(row.name);
-        CWnd& wrapper = row.get(dlg);
-        EXPECT_TRUE(HasType(wrapper, row.type));
-        EXPECT_EQ(wrapper.m_hWnd, nullptr); // unattached before any window exists
-        const char* pThis = reinterpret_cast<const char*>(&wrapper);
-        EXPECT_LT(pPrevious, pThis);
-        pPrevious = pThis;
+    CWnd& wrapper = Row().get(dlg);
+    EXPECT_TRUE(HasType(wrapper, Row().type));
+    EXPECT_EQ(wrapper.m_hWnd, nullptr); // unattached before any window exists
+    const char* pThis = reinterpret_cast<const char*>(&wrapper);
+    const char* pPrevious =
+        GetParam() == 0 ? reinterpret_cast<const char*>(&dlg.m_szIniFile)
+                        : reinterpret_cast<const char*>(&kWrappers[GetParam() - 1].get(dlg));
+    EXPECT_LT(pPrevious, pThis);
+    if (GetParam() + 1 == std::size(kWrappers)) {
+        EXPECT_LT(pThis, reinterpret_cast<const char*>(&dlg.m_hIcon));
     }
-    EXPECT_LT(pPrevious, reinterpret_cast<const char*>(&dlg.m_hIcon));
 }
 
-TEST(DriverWrappers, AreBoundAfterInitialisationAndLetGoAtTheEnd) {
+TEST_P(Wrapper, IsBoundAfterInitialisationAndLetGoAtTheEnd) {
     CPatchDriverDlg dlg;
+    CWnd& wrapper = Row().get(dlg);
     const INT_PTR nResult = RunModal(dlg, [&](CDialog&) {
-        std::set<HWND> bound;
-        for (const WrapperRow& row : kWrappers) {
-            SCOPED_TRACE(row.name);
-            CWnd& wrapper = row.get(dlg);
-            ASSERT_NE(wrapper.m_hWnd, nullptr);
-            EXPECT_EQ(wrapper.m_hWnd, GetDlgItem(dlg.m_hWnd, row.id));
-            EXPECT_EQ(CWnd::FromHandlePermanent(wrapper.m_hWnd), &wrapper);
-            bound.insert(wrapper.m_hWnd);
-        }
-        EXPECT_EQ(bound.size(), std::size(kWrappers));
+        ASSERT_NE(wrapper.m_hWnd, nullptr);
+        EXPECT_EQ(wrapper.m_hWnd, GetDlgItem(dlg.m_hWnd, Row().id));
+        EXPECT_EQ(CWnd::FromHandlePermanent(wrapper.m_hWnd), &wrapper);
 
-        // Every later exchange finds them bound and leaves them as they are.
+        // Every later exchange finds it bound and leaves it as it is.
         EXPECT_TRUE(dlg.UpdateData(TRUE));
         EXPECT_TRUE(dlg.UpdateData(FALSE));
-        for (const WrapperRow& row : kWrappers) {
-            EXPECT_EQ(row.get(dlg).m_hWnd, GetDlgItem(dlg.m_hWnd, row.id)) << row.name;
-            EXPECT_EQ(CWnd::FromHandlePermanent(row.get(dlg).m_hWnd), &row.get(dlg)) << row.name;
-        }
+        EXPECT_EQ(wrapper.m_hWnd, GetDlgItem(dlg.m_hWnd, Row().id));
+        EXPECT_EQ(CWnd::FromHandlePermanent(wrapper.m_hWnd), &wrapper);
     });
     EXPECT_EQ(nResult, kLeftOpen);
-    for (const WrapperRow& row : kWrappers)
-        EXPECT_EQ(row.get(dlg).m_hWnd, nullptr) << row.name;
+    EXPECT_EQ(wrapper.m_hWnd, nullptr);
+}
+
+std::vector<size_t> WrapperRows() {
+    std::vector<size_t> rows;
+    for (size_t i = 0; i < std::size(kWrappers); ++i)
+        rows.push_back(i);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Wrapper, testing::ValuesIn(WrapperRows()),
+                         [](const auto& info) { return std::string(kWrappers[info.param].name); });
+
+TEST(DriverWrappers, AreBoundToControlsOfTheirOwn) {
+    CPatchDriverDlg dlg;
+    RunModal(dlg, [&](CDialog&) {
+        std::set<HWND> bound;
+        for (const WrapperRow& row : kWrappers)
+            bound.insert(row.get(dlg).m_hWnd);
+        bound.erase(nullptr);
+        EXPECT_EQ(bound.size(), std::size(kWrappers));
+    });
 }
 
 TEST(DriverWrappers, FiveOperationsReachTheControls) {

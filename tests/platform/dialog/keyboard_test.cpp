@@ -8,15 +8,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <cctype>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/dialogmanager.h"
+#include "platform/resources.h"
 #include "res/resource.h"
-#include "tests/support/RecordingDlg.h"
 #include "tests/support/DialogDriver.h"
+#include "tests/support/RecordingDlg.h"
 
 using testing_support::FocusedId;
 using testing_support::Item;
@@ -57,34 +60,42 @@ struct TabRow {
     bool bForward;
 };
 
-TEST(Keyboard, TabVisitsEveryTabStopInTemplateOrderAndWraps) {
-    const TabRow rows[] = {
-        {"Tab", Qt::Key_Tab, Qt::NoModifier, true},
-        {"Shift+Tab as the platform reports it", Qt::Key_Backtab, Qt::ShiftModifier, false},
-        {"Tab with Shift held", Qt::Key_Tab, Qt::ShiftModifier, false},
-    };
-    for (const TabRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        std::vector<int> expected = kTabOrder;
-        expected.erase(expected.begin());
-        if (!row.bForward)
-            expected.assign(kTabOrder.rbegin(), kTabOrder.rend() - 1);
-        expected.push_back(IDC_CURRENT_VERSION);
-
-        RecordingDlg dlg;
-        const INT_PTR nResult = RunModal(dlg, [&](CDialog&) {
-            ASSERT_EQ(FocusedId(), IDC_CURRENT_VERSION);
-            std::vector<int> visited;
-            for (size_t i = 0; i < kTabOrder.size(); ++i) {
-                Press(dlg, row.key, row.mods);
-                visited.push_back(FocusedId());
-            }
-            EXPECT_EQ(visited, expected);
-        });
-        EXPECT_EQ(nResult, kLeftOpen);
-        EXPECT_TRUE(dlg.clicks.empty());
-    }
+void PrintTo(const TabRow& row, std::ostream* out) {
+    *out << row.name;
 }
+
+const TabRow kTabRows[] = {
+    {"Tab", Qt::Key_Tab, Qt::NoModifier, true},
+    {"ShiftTabAsThePlatformReportsIt", Qt::Key_Backtab, Qt::ShiftModifier, false},
+    {"TabWithShiftHeld", Qt::Key_Tab, Qt::ShiftModifier, false},
+};
+
+class TabKey : public testing::TestWithParam<TabRow> {};
+
+TEST_P(TabKey, VisitsEveryTabStopInTemplateOrderAndWraps) {
+    const TabRow& row = GetParam();
+    std::vector<int> expected = kTabOrder;
+    expected.erase(expected.begin());
+    if (!row.bForward)
+        expected.assign(kTabOrder.rbegin(), kTabOrder.rend() - 1);
+    expected.push_back(IDC_CURRENT_VERSION);
+
+    RecordingDlg dlg;
+    const INT_PTR nResult = RunModal(dlg, [&](CDialog&) {
+        ASSERT_EQ(FocusedId(), IDC_CURRENT_VERSION);
+        std::vector<int> visited;
+        for (size_t i = 0; i < kTabOrder.size(); ++i) {
+            Press(dlg, row.key, row.mods);
+            visited.push_back(FocusedId());
+        }
+        EXPECT_EQ(visited, expected);
+    });
+    EXPECT_EQ(nResult, kLeftOpen);
+    EXPECT_TRUE(dlg.clicks.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TabKey, testing::ValuesIn(kTabRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct EnterRow {
     const char* name;
@@ -96,113 +107,124 @@ struct EnterRow {
     int nOnOK, nOnCancel;
 };
 
-TEST(Keyboard, EnterClicksTheFocusedPushButtonAndElseMeansOK) {
-    const EnterRow rows[] = {
-        {"in an edit", IDC_PRODUCT_NAME, Qt::Key_Return, Qt::NoModifier, IDOK, {IDOK}, 1, 0},
-        {"keypad Enter in an edit",
-         IDC_PRODUCT_NAME,
-         Qt::Key_Enter,
-         Qt::KeypadModifier,
-         IDOK,
-         {IDOK},
-         1,
-         0},
-        {"in the read-only edit",
-         IDC_PATCH_FILE,
-         Qt::Key_Return,
-         Qt::NoModifier,
-         IDOK,
-         {IDOK},
-         1,
-         0},
-        {"on a check box", IDC_AUTO_DELETE, Qt::Key_Return, Qt::NoModifier, IDOK, {IDOK}, 1, 0},
-        {"on Check Version",
-         IDC_CHECK_VERSION,
-         Qt::Key_Return,
-         Qt::NoModifier,
-         kLeftOpen,
-         {IDC_CHECK_VERSION},
-         0,
-         0},
-        {"on a browse button",
-         IDC_BROWSE_PROXY_IMAGE,
-         Qt::Key_Return,
-         Qt::NoModifier,
-         kLeftOpen,
-         {IDC_BROWSE_PROXY_IMAGE},
-         0,
-         0},
-        {"on Delete Downloaded Patch",
-         IDC_DELETE_PATCH,
-         Qt::Key_Return,
-         Qt::NoModifier,
-         kLeftOpen,
-         {IDC_DELETE_PATCH},
-         0,
-         0},
-        {"on Close", IDCANCEL, Qt::Key_Return, Qt::NoModifier, IDCANCEL, {IDCANCEL}, 0, 1},
-    };
-    for (const EnterRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        RecordingDlg dlg;
-        int nButtonClicks = -1;
-        bool bCheckChanged = false;
-        const INT_PTR nResult = RunModal(dlg, [&](CDialog&) {
-            FocusOn(dlg, row.nFocus);
-            auto* pButton = qobject_cast<QPushButton*>(Item(dlg, row.nFocus));
-            QCheckBox* pBox = CheckBox(dlg, IDC_AUTO_DELETE);
-            QSignalSpy spy(pButton ? static_cast<QObject*>(pButton) : pBox,
-                           pButton ? SIGNAL(clicked(bool)) : SIGNAL(toggled(bool)));
-            Press(dlg, row.key, row.mods);
-            if (pButton)
-                nButtonClicks = int(spy.count());
-            else
-                bCheckChanged = spy.count() != 0;
-            if (dlg.ContinueModal()) {
-                EXPECT_EQ(FocusedId(), row.nFocus);
-            }
-        });
-        EXPECT_EQ(nResult, row.nResult);
-        EXPECT_EQ(dlg.clicks, row.clicks);
-        EXPECT_EQ(dlg.nOnOK, row.nOnOK);
-        EXPECT_EQ(dlg.nOnCancel, row.nOnCancel);
-        if (nButtonClicks >= 0) {
-            EXPECT_EQ(nButtonClicks, 1);
-        }
-        EXPECT_FALSE(bCheckChanged);
-    }
+void PrintTo(const EnterRow& row, std::ostream* out) {
+    *out << row.name;
 }
+
+const EnterRow kEnterRows[] = {
+    {"InAnEdit", IDC_PRODUCT_NAME, Qt::Key_Return, Qt::NoModifier, IDOK, {IDOK}, 1, 0},
+    {"KeypadEnterInAnEdit",
+     IDC_PRODUCT_NAME,
+     Qt::Key_Enter,
+     Qt::KeypadModifier,
+     IDOK,
+     {IDOK},
+     1,
+     0},
+    {"InTheReadOnlyEdit", IDC_PATCH_FILE, Qt::Key_Return, Qt::NoModifier, IDOK, {IDOK}, 1, 0},
+    {"OnACheckBox", IDC_AUTO_DELETE, Qt::Key_Return, Qt::NoModifier, IDOK, {IDOK}, 1, 0},
+    {"OnCheckVersion",
+     IDC_CHECK_VERSION,
+     Qt::Key_Return,
+     Qt::NoModifier,
+     kLeftOpen,
+     {IDC_CHECK_VERSION},
+     0,
+     0},
+    {"OnABrowseButton",
+     IDC_BROWSE_PROXY_IMAGE,
+     Qt::Key_Return,
+     Qt::NoModifier,
+     kLeftOpen,
+     {IDC_BROWSE_PROXY_IMAGE},
+     0,
+     0},
+    {"OnDeleteDownloadedPatch",
+     IDC_DELETE_PATCH,
+     Qt::Key_Return,
+     Qt::NoModifier,
+     kLeftOpen,
+     {IDC_DELETE_PATCH},
+     0,
+     0},
+    {"OnClose", IDCANCEL, Qt::Key_Return, Qt::NoModifier, IDCANCEL, {IDCANCEL}, 0, 1},
+};
+
+class EnterKey : public testing::TestWithParam<EnterRow> {};
+
+TEST_P(EnterKey, ClicksTheFocusedPushButtonAndElseMeansOK) {
+    const EnterRow& row = GetParam();
+    RecordingDlg dlg;
+    int nButtonClicks = -1;
+    bool bCheckChanged = false;
+    const INT_PTR nResult = RunModal(dlg, [&](CDialog&) {
+        FocusOn(dlg, row.nFocus);
+        auto* pButton = qobject_cast<QPushButton*>(Item(dlg, row.nFocus));
+        QCheckBox* pBox = CheckBox(dlg, IDC_AUTO_DELETE);
+        QSignalSpy spy(pButton ? static_cast<QObject*>(pButton) : pBox,
+                       pButton ? SIGNAL(clicked(bool)) : SIGNAL(toggled(bool)));
+        Press(dlg, row.key, row.mods);
+        if (pButton)
+            nButtonClicks = int(spy.count());
+        else
+            bCheckChanged = spy.count() != 0;
+        if (dlg.ContinueModal()) {
+            EXPECT_EQ(FocusedId(), row.nFocus);
+        }
+    });
+    EXPECT_EQ(nResult, row.nResult);
+    EXPECT_EQ(dlg.clicks, row.clicks);
+    EXPECT_EQ(dlg.nOnOK, row.nOnOK);
+    EXPECT_EQ(dlg.nOnCancel, row.nOnCancel);
+    if (nButtonClicks >= 0) {
+        EXPECT_EQ(nButtonClicks, 1);
+    }
+    EXPECT_FALSE(bCheckChanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EnterKey, testing::ValuesIn(kEnterRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct CancelRow {
     const char* name;
     std::function<void(RecordingDlg&)> act;
 };
 
-TEST(Keyboard, EscCloseBoxAndAltF4CancelThroughOnCancel) {
-    const CancelRow rows[] = {
-        {"Esc in an edit",
-         [](RecordingDlg& dlg) {
-             FocusOn(dlg, IDC_PRODUCT_NAME);
-             Press(dlg, Qt::Key_Escape);
-         }},
-        {"Esc on a push button",
-         [](RecordingDlg& dlg) {
-             FocusOn(dlg, IDC_CHECK_VERSION);
-             Press(dlg, Qt::Key_Escape);
-         }},
-        {"the title bar's close button", [](RecordingDlg& dlg) { Window(dlg)->close(); }},
-        {"Alt+F4", [](RecordingDlg& dlg) { Press(dlg, Qt::Key_F4, Qt::AltModifier); }},
-    };
-    for (const CancelRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        RecordingDlg dlg;
-        const INT_PTR nResult = RunModal(dlg, [&](CDialog&) { row.act(dlg); });
-        EXPECT_EQ(nResult, IDCANCEL);
-        EXPECT_EQ(dlg.nOnCancel, 1);
-        EXPECT_EQ(dlg.nOnOK, 0);
-        EXPECT_EQ(dlg.clicks, std::vector<int>{IDCANCEL});
-    }
+void PrintTo(const CancelRow& row, std::ostream* out) {
+    *out << row.name;
 }
+
+const CancelRow kCancelRows[] = {
+    {"EscInAnEdit",
+     [](RecordingDlg& dlg) {
+         FocusOn(dlg, IDC_PRODUCT_NAME);
+         Press(dlg, Qt::Key_Escape);
+     }},
+    {"EscOnAPushButton",
+     [](RecordingDlg& dlg) {
+         FocusOn(dlg, IDC_CHECK_VERSION);
+         Press(dlg, Qt::Key_Escape);
+     }},
+    {"TheTitleBarsCloseButton", [](RecordingDlg& dlg) { Window(dlg)->close(); }},
+    {"AltF4", [](RecordingDlg& dlg) { Press(dlg, Qt::Key_F4, Qt::AltModifier); }},
+};
+
+class CancelKeys : public testing::TestWithParam<CancelRow> {};
+
+TEST_P(CancelKeys, EndThroughOnCancel) {
+
+    const CancelRow& row = GetParam();
+
+    RecordingDlg dlg;
+    const INT_PTR nResult = RunModal(dlg, [&](CDialog&) { row.act(dlg); });
+    EXPECT_EQ(nResult, IDCANCEL);
+    EXPECT_EQ(dlg.nOnCancel, 1);
+    EXPECT_EQ(dlg.nOnOK, 0);
+    EXPECT_EQ(dlg.clicks, std::vector<int>{IDCANCEL});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CancelKeys, testing::ValuesIn(kCancelRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct MnemonicRow {
     const char* name;
@@ -213,116 +235,90 @@ struct MnemonicRow {
     int nFocusAfter;
 };
 
-TEST(Keyboard, MnemonicsClickOrMoveTheFocus) {
-    const MnemonicRow rows[] = {
-        {"Alt+C",
-         IDC_CURRENT_VERSION,
-         Qt::Key_C,
-         Qt::AltModifier,
-         {IDC_CHECK_VERSION},
-         IDC_CHECK_VERSION},
-        {"Alt+S",
-         IDC_CURRENT_VERSION,
-         Qt::Key_S,
-         Qt::AltModifier,
-         {IDC_SELECT_AND_DOWNLOAD},
-         IDC_SELECT_AND_DOWNLOAD},
-        {"Alt+R", IDC_CURRENT_VERSION, Qt::Key_R, Qt::AltModifier, {IDC_RUN_PATCH}, IDC_RUN_PATCH},
-        {"Alt+R from the read-only edit",
-         IDC_PATCH_FILE,
-         Qt::Key_R,
-         Qt::AltModifier,
-         {IDC_RUN_PATCH},
-         IDC_RUN_PATCH},
-        {"Alt+D leads past its label",
-         IDC_CURRENT_VERSION,
-         Qt::Key_D,
-         Qt::AltModifier,
-         {},
-         IDC_PATCH_FILE},
-        {"Alt+A from the first field",
-         IDC_CURRENT_VERSION,
-         Qt::Key_A,
-         Qt::AltModifier,
-         {},
-         IDC_ABORTABLE_CHECK},
-        {"Alt+A from Abortable",
-         IDC_ABORTABLE_CHECK,
-         Qt::Key_A,
-         Qt::AltModifier,
-         {},
-         IDC_AUTOMATIC},
-        {"Alt+A from Automatic wraps",
-         IDC_AUTOMATIC,
-         Qt::Key_A,
-         Qt::AltModifier,
-         {},
-         IDC_ABORTABLE_CHECK},
-        {"Alt+A from the last field",
-         IDC_PATCH_FILE,
-         Qt::Key_A,
-         Qt::AltModifier,
-         {},
-         IDC_ABORTABLE_CHECK},
-        {"Alt+A between the two",
-         IDC_SELECT_HELP,
-         Qt::Key_A,
-         Qt::AltModifier,
-         {},
-         IDC_ABORTABLE_CHECK},
-        {"a letter nobody carries",
-         IDC_CURRENT_VERSION,
-         Qt::Key_X,
-         Qt::AltModifier,
-         {},
-         IDC_CURRENT_VERSION},
-        {"plain C on a push button",
-         IDC_AUTOMATIC,
-         Qt::Key_C,
-         Qt::NoModifier,
-         {IDC_CHECK_VERSION},
-         IDC_CHECK_VERSION},
-        {"plain R on a check box",
-         IDC_AUTO_DELETE,
-         Qt::Key_R,
-         Qt::NoModifier,
-         {IDC_RUN_PATCH},
-         IDC_RUN_PATCH},
-        {"plain A on a push button",
-         IDC_CHECK_VERSION,
-         Qt::Key_A,
-         Qt::NoModifier,
-         {},
-         IDC_ABORTABLE_CHECK},
-        {"plain C in an edit is typed",
-         IDC_PRODUCT_NAME,
-         Qt::Key_C,
-         Qt::NoModifier,
-         {},
-         IDC_PRODUCT_NAME},
-    };
-    for (const MnemonicRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        RecordingDlg dlg;
-        const INT_PTR nResult = RunModal(dlg, [&](CDialog&) {
-            FocusOn(dlg, row.nFocus);
-            std::vector<std::unique_ptr<QSignalSpy>> spies;
-            for (int nID : row.clicks)
-                spies.push_back(
-                    std::make_unique<QSignalSpy>(Item(dlg, nID), SIGNAL(clicked(bool))));
-            Press(dlg, row.key, row.mods);
-            EXPECT_EQ(FocusedId(), row.nFocusAfter);
-            for (const auto& pSpy : spies)
-                EXPECT_EQ(pSpy->count(), 1);
-            // The shared letter must never tick the box it passes.
-            EXPECT_FALSE(CheckBox(dlg, IDC_ABORTABLE_CHECK)->isChecked());
-            const QString typed = qobject_cast<QLineEdit*>(Item(dlg, IDC_PRODUCT_NAME))->text();
-            EXPECT_EQ(typed, row.nFocus == IDC_PRODUCT_NAME ? QStringLiteral("c") : QString());
-        });
-        EXPECT_EQ(nResult, kLeftOpen);
-        EXPECT_EQ(dlg.clicks, row.clicks);
-    }
+void PrintTo(const MnemonicRow& row, std::ostream* out) {
+    *out << row.name;
 }
+
+const MnemonicRow kMnemonicRows[] = {
+    {"AltC",
+     IDC_CURRENT_VERSION,
+     Qt::Key_C,
+     Qt::AltModifier,
+     {IDC_CHECK_VERSION},
+     IDC_CHECK_VERSION},
+    {"AltS",
+     IDC_CURRENT_VERSION,
+     Qt::Key_S,
+     Qt::AltModifier,
+     {IDC_SELECT_AND_DOWNLOAD},
+     IDC_SELECT_AND_DOWNLOAD},
+    {"AltR", IDC_CURRENT_VERSION, Qt::Key_R, Qt::AltModifier, {IDC_RUN_PATCH}, IDC_RUN_PATCH},
+    {"AltRFromTheReadOnlyEdit",
+     IDC_PATCH_FILE,
+     Qt::Key_R,
+     Qt::AltModifier,
+     {IDC_RUN_PATCH},
+     IDC_RUN_PATCH},
+    {"AltDLeadsPastItsLabel", IDC_CURRENT_VERSION, Qt::Key_D, Qt::AltModifier, {}, IDC_PATCH_FILE},
+    {"AltAFromTheFirstField",
+     IDC_CURRENT_VERSION,
+     Qt::Key_A,
+     Qt::AltModifier,
+     {},
+     IDC_ABORTABLE_CHECK},
+    {"AltAFromAbortable", IDC_ABORTABLE_CHECK, Qt::Key_A, Qt::AltModifier, {}, IDC_AUTOMATIC},
+    {"AltAFromAutomaticWraps", IDC_AUTOMATIC, Qt::Key_A, Qt::AltModifier, {}, IDC_ABORTABLE_CHECK},
+    {"AltAFromTheLastField", IDC_PATCH_FILE, Qt::Key_A, Qt::AltModifier, {}, IDC_ABORTABLE_CHECK},
+    {"AltABetweenTheTwo", IDC_SELECT_HELP, Qt::Key_A, Qt::AltModifier, {}, IDC_ABORTABLE_CHECK},
+    {"ALetterNobodyCarries",
+     IDC_CURRENT_VERSION,
+     Qt::Key_X,
+     Qt::AltModifier,
+     {},
+     IDC_CURRENT_VERSION},
+    {"PlainCOnAPushButton",
+     IDC_AUTOMATIC,
+     Qt::Key_C,
+     Qt::NoModifier,
+     {IDC_CHECK_VERSION},
+     IDC_CHECK_VERSION},
+    {"PlainROnACheckBox",
+     IDC_AUTO_DELETE,
+     Qt::Key_R,
+     Qt::NoModifier,
+     {IDC_RUN_PATCH},
+     IDC_RUN_PATCH},
+    {"PlainAOnAPushButton", IDC_CHECK_VERSION, Qt::Key_A, Qt::NoModifier, {}, IDC_ABORTABLE_CHECK},
+    {"PlainCInAnEditIsTyped", IDC_PRODUCT_NAME, Qt::Key_C, Qt::NoModifier, {}, IDC_PRODUCT_NAME},
+};
+
+class Mnemonic : public testing::TestWithParam<MnemonicRow> {};
+
+TEST_P(Mnemonic, ClicksOrMovesTheFocus) {
+
+    const MnemonicRow& row = GetParam();
+
+    RecordingDlg dlg;
+    const INT_PTR nResult = RunModal(dlg, [&](CDialog&) {
+        FocusOn(dlg, row.nFocus);
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (int nID : row.clicks)
+            spies.push_back(std::make_unique<QSignalSpy>(Item(dlg, nID), SIGNAL(clicked(bool))));
+        Press(dlg, row.key, row.mods);
+        EXPECT_EQ(FocusedId(), row.nFocusAfter);
+        for (const auto& pSpy : spies)
+            EXPECT_EQ(pSpy->count(), 1);
+        // The shared letter must never tick the box it passes.
+        EXPECT_FALSE(CheckBox(dlg, IDC_ABORTABLE_CHECK)->isChecked());
+        const QString typed = qobject_cast<QLineEdit*>(Item(dlg, IDC_PRODUCT_NAME))->text();
+        EXPECT_EQ(typed, row.nFocus == IDC_PRODUCT_NAME ? QStringLiteral("c") : QString());
+    });
+    EXPECT_EQ(nResult, kLeftOpen);
+    EXPECT_EQ(dlg.clicks, row.clicks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Mnemonic, testing::ValuesIn(kMnemonicRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Keyboard, ReadOnlyFieldTakesNoTypingButCopies) {
     RecordingDlg dlg;
@@ -349,23 +345,40 @@ TEST(Keyboard, ReadOnlyFieldTakesNoTypingButCopies) {
     });
 }
 
-TEST(Keyboard, SpaceTogglesTheFocusedCheckBox) {
-    for (int nID : {IDC_SELECT_HELP, IDC_PROXY_HELP, IDC_DOWNLOAD_HELP, IDC_ABORTABLE_CHECK,
-                    IDC_AUTO_DELETE}) {
-        SCOPED_TRACE(nID);
-        RecordingDlg dlg;
-        RunModal(dlg, [&](CDialog&) {
-            FocusOn(dlg, nID);
-            QCheckBox* pBox = CheckBox(dlg, nID);
-            Press(dlg, Qt::Key_Space);
-            EXPECT_TRUE(pBox->isChecked());
-            Press(dlg, Qt::Key_Space);
-            EXPECT_FALSE(pBox->isChecked());
-            EXPECT_EQ(FocusedId(), nID);
-        });
-        EXPECT_EQ(dlg.clicks, (std::vector<int>{nID, nID}));
-    }
+struct BoxRow {
+    const char* name;
+    int nID;
+};
+
+void PrintTo(const BoxRow& row, std::ostream* out) {
+    *out << row.name;
 }
+
+const BoxRow kBoxRows[] = {
+    {"SelectHelp", IDC_SELECT_HELP},     {"ProxyHelp", IDC_PROXY_HELP},
+    {"DownloadHelp", IDC_DOWNLOAD_HELP}, {"Abortable", IDC_ABORTABLE_CHECK},
+    {"AutoDelete", IDC_AUTO_DELETE},
+};
+
+class SpaceKey : public testing::TestWithParam<BoxRow> {};
+
+TEST_P(SpaceKey, TogglesTheFocusedCheckBox) {
+    const int nID = GetParam().nID;
+    RecordingDlg dlg;
+    RunModal(dlg, [&](CDialog&) {
+        FocusOn(dlg, nID);
+        QCheckBox* pBox = CheckBox(dlg, nID);
+        Press(dlg, Qt::Key_Space);
+        EXPECT_TRUE(pBox->isChecked());
+        Press(dlg, Qt::Key_Space);
+        EXPECT_FALSE(pBox->isChecked());
+        EXPECT_EQ(FocusedId(), nID);
+    });
+    EXPECT_EQ(dlg.clicks, (std::vector<int>{nID, nID}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SpaceKey, testing::ValuesIn(kBoxRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Keyboard, SpaceClicksTheFocusedPushButton) {
     RecordingDlg dlg;
@@ -377,20 +390,47 @@ TEST(Keyboard, SpaceClicksTheFocusedPushButton) {
     EXPECT_EQ(dlg.clicks, std::vector<int>{IDC_RUN_PATCH});
 }
 
-TEST(Mouse, ClickOnALabelDoesNothing) {
+TEST(Mouse, TheFormHasTwelveLabels) {
+    RecordingDlg dlg;
+    RunModal(dlg, [&](CDialog&) {
+        EXPECT_EQ(Window(dlg)->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).size(), 12);
+    });
+}
+
+// The label texts of the driver's template, one row each.
+std::vector<std::string> LabelTexts() {
+    std::vector<std::string> texts;
+    if (const DLGTEMPLATE* pTemplate = AfxFindDialogTemplate(IDD_PATCHDRIVER_DIALOG))
+        for (const DLGITEMTEMPLATE& item : pTemplate->items)
+            if (AfxItemRole(item) == DlgItemRole::Label && item.pszText && *item.pszText)
+                texts.push_back(item.pszText);
+    return texts;
+}
+
+class LabelClick : public testing::TestWithParam<std::string> {};
+
+TEST_P(LabelClick, DoesNothing) {
     RecordingDlg dlg;
     const INT_PTR nResult = RunModal(dlg, [&](CDialog&) {
-        const auto labels = Window(dlg)->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-        ASSERT_EQ(labels.size(), 12);
-        for (QLabel* pLabel : labels) {
-            SCOPED_TRACE(pLabel->text().toStdString());
-            QTest::mouseClick(pLabel, Qt::LeftButton);
-            EXPECT_EQ(FocusedId(), IDC_CURRENT_VERSION);
-        }
+        QLabel* pLabel = nullptr;
+        for (QLabel* p : Window(dlg)->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (p->text().toStdString() == GetParam())
+                pLabel = p;
+        ASSERT_NE(pLabel, nullptr);
+        QTest::mouseClick(pLabel, Qt::LeftButton);
+        EXPECT_EQ(FocusedId(), IDC_CURRENT_VERSION);
     });
     EXPECT_EQ(nResult, kLeftOpen);
     EXPECT_TRUE(dlg.clicks.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, LabelClick, testing::ValuesIn(LabelTexts()), [](const auto& info) {
+    std::string name = "Label";
+    for (char ch : info.param)
+        if (std::isalnum(static_cast<unsigned char>(ch)))
+            name += ch;
+    return name;
+});
 
 // The rules without a window, over a small template of each kind of item.
 constexpr DWORD kLabel = 0x50020000;
@@ -413,101 +453,145 @@ const DLGITEMTEMPLATE kItems[] = {
     {-1, "STATIC", "&Trailing:", 0, 0, 10, 8, kLabel},           // 10
 };
 
-TEST(DialogRules, MnemonicLetterOfAnItem) {
-    const struct {
-        const char* name;
-        size_t nItem;
-        char chExpected;
-    } rows[] = {
-        {"label", 0, 'n'},
-        {"edit has none", 1, 0},
-        {"line has none", 2, 0},
-        {"push button", 3, 'g'},
-        {"check box", 4, 'v'},
-        {"doubled ampersand", 5, 0},
-        {"upper case lowered", 6, 'a'},
-        {"lower case", 7, 'a'},
-        {"no-prefix label", 8, 0},
-        {"ampersand at the end", 9, 0},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(AfxMnemonicOf(kItems[row.nItem]), row.chExpected) << row.name;
-    const DLGITEMTEMPLATE amp = {1, "BUTTON", "&&&x", 0, 0, 1, 1, kButton};
-    EXPECT_EQ(AfxMnemonicOf(amp), 'x');
-    const DLGITEMTEMPLATE none = {1, "BUTTON", nullptr, 0, 0, 1, 1, kButton};
-    EXPECT_EQ(AfxMnemonicOf(none), 0);
+struct LetterRow {
+    const char* name;
+    DLGITEMTEMPLATE item;
+    char chExpected;
+};
+
+void PrintTo(const LetterRow& row, std::ostream* out) {
+    *out << row.name;
 }
 
-TEST(DialogRules, NextTabStop) {
-    const struct {
-        const char* name;
-        int nCurrent;
-        bool bForward;
-        int nExpected;
-    } rows[] = {
-        {"no focus, forwards: the first", -1, true, 1},
-        {"no focus, backwards: the last", -1, false, 9},
-        {"skips a line", 1, true, 3},
-        {"skips a label", 4, true, 6},
-        {"wraps forwards", 9, true, 1},
-        {"wraps backwards", 1, false, 9},
-        {"from a label", 0, true, 1},
-        {"from the last label", 10, true, 1},
-        {"backwards over a label", 6, false, 4},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(AfxNextTabStop(kItems, row.nCurrent, row.bForward), row.nExpected) << row.name;
+const LetterRow kLetterRows[] = {
+    {"Label", kItems[0], 'n'},
+    {"EditHasNone", kItems[1], 0},
+    {"LineHasNone", kItems[2], 0},
+    {"PushButton", kItems[3], 'g'},
+    {"CheckBox", kItems[4], 'v'},
+    {"DoubledAmpersand", kItems[5], 0},
+    {"UpperCaseLowered", kItems[6], 'a'},
+    {"LowerCase", kItems[7], 'a'},
+    {"NoPrefixLabel", kItems[8], 0},
+    {"AmpersandAtTheEnd", kItems[9], 0},
+    {"DoubledThenSingle", {1, "BUTTON", "&&&x", 0, 0, 1, 1, kButton}, 'x'},
+    {"NoText", {1, "BUTTON", nullptr, 0, 0, 1, 1, kButton}, 0},
+};
 
+class MnemonicLetter : public testing::TestWithParam<LetterRow> {};
+
+TEST_P(MnemonicLetter, OfAnItem) {
+    EXPECT_EQ(AfxMnemonicOf(GetParam().item), GetParam().chExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MnemonicLetter, testing::ValuesIn(kLetterRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct TabStopRow {
+    const char* name;
+    int nCurrent;
+    bool bForward;
+    int nExpected;
+};
+
+void PrintTo(const TabStopRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const TabStopRow kTabStopRows[] = {
+    {"NoFocusForwardsTheFirst", -1, true, 1},
+    {"NoFocusBackwardsTheLast", -1, false, 9},
+    {"SkipsALine", 1, true, 3},
+    {"SkipsALabel", 4, true, 6},
+    {"WrapsForwards", 9, true, 1},
+    {"WrapsBackwards", 1, false, 9},
+    {"FromALabel", 0, true, 1},
+    {"FromTheLastLabel", 10, true, 1},
+    {"BackwardsOverALabel", 6, false, 4},
+};
+
+class NextTabStop : public testing::TestWithParam<TabStopRow> {};
+
+TEST_P(NextTabStop, InTemplateOrder) {
+    EXPECT_EQ(AfxNextTabStop(kItems, GetParam().nCurrent, GetParam().bForward),
+              GetParam().nExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NextTabStop, testing::ValuesIn(kTabStopRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DialogRules, NoTabStopInATemplateWithoutOne) {
     const DLGITEMTEMPLATE labelsOnly[] = {kItems[0], kItems[5]};
     EXPECT_EQ(AfxNextTabStop(labelsOnly, -1, true), -1);
     EXPECT_EQ(AfxNextTabStop(std::span<const DLGITEMTEMPLATE>(), -1, true), -1);
 }
 
-TEST(DialogRules, MnemonicAction) {
-    using A = MnemonicAction;
-    const struct {
-        const char* name;
-        int nCurrent;
-        char chLetter;
-        A::Kind kind;
-        int nItem;
-    } rows[] = {
-        {"label passes the focus on", -1, 'n', A::Focus, 1},
-        {"label, from after it", 6, 'n', A::Focus, 1},
-        {"lone push button is clicked", 1, 'g', A::Click, 3},
-        {"lone check box is clicked", 1, 'v', A::Click, 4},
-        {"upper-case letter", 1, 'G', A::Click, 3},
-        {"shared letter: the next after the focus", 1, 'a', A::Focus, 6},
-        {"shared letter: from the first to the second", 6, 'a', A::Focus, 7},
-        {"shared letter wraps", 7, 'a', A::Focus, 6},
-        {"no-prefix label", 1, 'p', A::None, -1},
-        {"nobody's letter", 1, 'z', A::None, -1},
-        {"label at the end wraps to the first tab stop", 1, 't', A::Focus, 1},
-        {"no letter", 1, 0, A::None, -1},
-    };
-    for (const auto& row : rows) {
-        const MnemonicAction action = AfxMnemonicAction(kItems, row.nCurrent, row.chLetter);
-        EXPECT_EQ(action.kind, row.kind) << row.name;
-        if (row.kind != A::None) {
-            EXPECT_EQ(action.nItem, row.nItem) << row.name;
-        }
+struct ActionRow {
+    const char* name;
+    int nCurrent;
+    char chLetter;
+    MnemonicAction::Kind kind;
+    int nItem;
+};
+
+void PrintTo(const ActionRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const ActionRow kActionRows[] = {
+    {"LabelPassesTheFocusOn", -1, 'n', MnemonicAction::Focus, 1},
+    {"LabelFromAfterIt", 6, 'n', MnemonicAction::Focus, 1},
+    {"LonePushButtonIsClicked", 1, 'g', MnemonicAction::Click, 3},
+    {"LoneCheckBoxIsClicked", 1, 'v', MnemonicAction::Click, 4},
+    {"UpperCaseLetter", 1, 'G', MnemonicAction::Click, 3},
+    {"SharedLetterTheNextAfterTheFocus", 1, 'a', MnemonicAction::Focus, 6},
+    {"SharedLetterFromTheFirstToTheSecond", 6, 'a', MnemonicAction::Focus, 7},
+    {"SharedLetterWraps", 7, 'a', MnemonicAction::Focus, 6},
+    {"NoPrefixLabel", 1, 'p', MnemonicAction::None, -1},
+    {"NobodysLetter", 1, 'z', MnemonicAction::None, -1},
+    {"LabelAtTheEndWrapsToTheFirstTabStop", 1, 't', MnemonicAction::Focus, 1},
+    {"NoLetter", 1, 0, MnemonicAction::None, -1},
+};
+
+class MnemonicActionOf : public testing::TestWithParam<ActionRow> {};
+
+TEST_P(MnemonicActionOf, ALetterPressed) {
+    const ActionRow& row = GetParam();
+    const MnemonicAction action = AfxMnemonicAction(kItems, row.nCurrent, row.chLetter);
+    EXPECT_EQ(action.kind, row.kind);
+    if (row.kind != MnemonicAction::None) {
+        EXPECT_EQ(action.nItem, row.nItem);
     }
 }
 
-TEST(DialogRules, ItemRolesAndTabStops) {
-    const struct {
-        size_t nItem;
-        DlgItemRole role;
-        bool bTabStop;
-    } rows[] = {
-        {0, DlgItemRole::Label, false},   {1, DlgItemRole::Edit, true},
-        {2, DlgItemRole::Other, false},   {3, DlgItemRole::PushButton, true},
-        {4, DlgItemRole::CheckBox, true}, {8, DlgItemRole::Label, false},
-    };
-    for (const auto& row : rows) {
-        EXPECT_EQ(AfxItemRole(kItems[row.nItem]), row.role) << row.nItem;
-        EXPECT_EQ(AfxIsTabStop(kItems[row.nItem]), row.bTabStop) << row.nItem;
-    }
+INSTANTIATE_TEST_SUITE_P(Table, MnemonicActionOf, testing::ValuesIn(kActionRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RoleRow {
+    const char* name;
+    size_t nItem;
+    DlgItemRole role;
+    bool bTabStop;
+};
+
+void PrintTo(const RoleRow& row, std::ostream* out) {
+    *out << row.name;
 }
+
+const RoleRow kRoleRows[] = {
+    {"Label", 0, DlgItemRole::Label, false},      {"Edit", 1, DlgItemRole::Edit, true},
+    {"Line", 2, DlgItemRole::Other, false},       {"PushButton", 3, DlgItemRole::PushButton, true},
+    {"CheckBox", 4, DlgItemRole::CheckBox, true}, {"NoPrefixLabel", 8, DlgItemRole::Label, false},
+};
+
+class ItemRole : public testing::TestWithParam<RoleRow> {};
+
+TEST_P(ItemRole, AndWhetherItIsATabStop) {
+    EXPECT_EQ(AfxItemRole(kItems[GetParam().nItem]), GetParam().role);
+    EXPECT_EQ(AfxIsTabStop(kItems[GetParam().nItem]), GetParam().bTabStop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ItemRole, testing::ValuesIn(kRoleRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2,13 +2,16 @@
 // with its result or by a quit request with -1.
 //
 // A quit request is final for the whole process, as the window system's quit message is, so
-// each Quit case runs in a process of its own (see CMakeLists.txt) and comes last here.
+// each Quit case runs only in a process of its own (see CMakeLists.txt): run among the others it
+// would end every dialog after it.
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string>
 
 #include "platform/dialog.h"
 #include "platform/seams.h"
@@ -80,54 +83,73 @@ TEST(Lifecycle, HiddenWhileInitialisingThenShownCentredOnTheWorkArea) {
     EXPECT_EQ(dlg.m_hWnd, nullptr); // the window went with the end of the run
 }
 
-TEST(Lifecycle, InitialisationDecidesTheFirstFocus) {
-    const struct {
-        const char* name;
-        BOOL bInitResult;
-        int nExpectedFocus;
-    } rows[] = {
-        {"TRUE: the first tab stop", TRUE, IDC_CURRENT_VERSION},
-        {"FALSE: where the dialog put it", FALSE, IDC_PRODUCT_NAME},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        ProbeDlg dlg;
-        dlg.bInitResult = row.bInitResult;
-        dlg.duringInit = [](ProbeDlg& d) { Item(d, IDC_PRODUCT_NAME)->setFocus(); };
-        int nFocus = -3;
-        RunModal(dlg, [&](CDialog&) { nFocus = FocusedId(); });
-        EXPECT_EQ(nFocus, row.nExpectedFocus);
-    }
+struct FocusRow {
+    const char* name;
+    BOOL bInitResult;
+    int nExpectedFocus;
+};
+
+void PrintTo(const FocusRow& row, std::ostream* out) {
+    *out << row.name;
 }
 
-TEST(Lifecycle, EndDialogGivesDoModalItsResult) {
-    const struct {
-        const char* name;
-        int nResult;
-        bool bDuringInit;
-    } rows[] = {
-        {"while shown", 7, false},
-        {"zero while shown", 0, false},
-        {"IDOK while shown", IDOK, false},
-        {"during initialisation: never shown", 9, true},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        ProbeDlg dlg;
-        if (row.bDuringInit)
-            dlg.duringInit = [&](ProbeDlg& d) { d.EndDialog(row.nResult); };
-        bool bShown = false;
-        const INT_PTR nResult = RunModal(dlg, [&](CDialog&) {
-            bShown = true;
-            EXPECT_TRUE(dlg.ContinueModal());
-            dlg.EndDialog(row.nResult);
-            EXPECT_FALSE(dlg.ContinueModal());
-        });
-        EXPECT_EQ(nResult, row.nResult);
-        EXPECT_EQ(bShown, !row.bDuringInit);
-        EXPECT_EQ(dlg.nOnOK + dlg.nOnCancel, 0);
-    }
+const FocusRow kFocusRows[] = {
+    {"TrueGivesTheFirstTabStop", TRUE, IDC_CURRENT_VERSION},
+    {"FalseKeepsWhereTheDialogPutIt", FALSE, IDC_PRODUCT_NAME},
+};
+
+class FirstFocus : public testing::TestWithParam<FocusRow> {};
+
+TEST_P(FirstFocus, IsDecidedByTheInitialisation) {
+    ProbeDlg dlg;
+    dlg.bInitResult = GetParam().bInitResult;
+    dlg.duringInit = [](ProbeDlg& d) { Item(d, IDC_PRODUCT_NAME)->setFocus(); };
+    int nFocus = -3;
+    RunModal(dlg, [&](CDialog&) { nFocus = FocusedId(); });
+    EXPECT_EQ(nFocus, GetParam().nExpectedFocus);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, FirstFocus, testing::ValuesIn(kFocusRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct EndRow {
+    const char* name;
+    int nResult;
+    bool bDuringInit;
+};
+
+void PrintTo(const EndRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const EndRow kEndRows[] = {
+    {"WhileShown", 7, false},
+    {"ZeroWhileShown", 0, false},
+    {"IdOkWhileShown", IDOK, false},
+    {"DuringInitialisationNeverShown", 9, true},
+};
+
+class EndDialog : public testing::TestWithParam<EndRow> {};
+
+TEST_P(EndDialog, GivesDoModalItsResult) {
+    const EndRow& row = GetParam();
+    ProbeDlg dlg;
+    if (row.bDuringInit)
+        dlg.duringInit = [&](ProbeDlg& d) { d.EndDialog(row.nResult); };
+    bool bShown = false;
+    const INT_PTR nResult = RunModal(dlg, [&](CDialog&) {
+        bShown = true;
+        EXPECT_TRUE(dlg.ContinueModal());
+        dlg.EndDialog(row.nResult);
+        EXPECT_FALSE(dlg.ContinueModal());
+    });
+    EXPECT_EQ(nResult, row.nResult);
+    EXPECT_EQ(bShown, !row.bDuringInit);
+    EXPECT_EQ(dlg.nOnOK + dlg.nOnCancel, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndDialog, testing::ValuesIn(kEndRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Lifecycle, ADialogObjectCanRunAgain) {
     ProbeDlg dlg;
@@ -162,9 +184,16 @@ QuitRun RunUntilQuit(ProbeDlg& dlg, std::function<void()> whileShown) {
     return run;
 }
 
+// Whether this process runs a single Quit case and nothing else.
+bool RunsAlone() {
+    const std::string filter = GTEST_FLAG_GET(filter);
+    return filter.starts_with("Quit.") && filter.find_first_of(":*?") == std::string::npos &&
+           !AfxIsQuitPosted();
+}
+
 TEST(Quit, PostedDuringInitialisationEndsTheRunBeforeTheWindowIsShown) {
-    if (AfxIsQuitPosted())
-        GTEST_SKIP() << "a quit request was already posted in this process";
+    if (!RunsAlone())
+        GTEST_SKIP() << "runs only alone, with GTEST_FILTER=Quit.<case>";
     ProbeDlg dlg;
     dlg.duringInit = [](ProbeDlg&) { PostQuitMessage(0); };
     const QuitRun run = RunUntilQuit(dlg, nullptr);
@@ -178,8 +207,8 @@ TEST(Quit, PostedDuringInitialisationEndsTheRunBeforeTheWindowIsShown) {
 }
 
 TEST(Quit, PostedWhileShownEndsTheRunWithMinusOne) {
-    if (AfxIsQuitPosted())
-        GTEST_SKIP() << "a quit request was already posted in this process";
+    if (!RunsAlone())
+        GTEST_SKIP() << "runs only alone, with GTEST_FILTER=Quit.<case>";
     ProbeDlg dlg;
     const QuitRun run = RunUntilQuit(dlg, [] { PostQuitMessage(3); });
     EXPECT_EQ(run.nResult, -1);

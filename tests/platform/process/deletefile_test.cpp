@@ -1,7 +1,7 @@
 // DeleteFileA removes exactly the one file named and nothing else.
 #include "platform/process.h"
 
-#include "tests/platform/process/scratch.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ std::set<std::string> entries(const fs::path& dir) {
 
 struct DeleteRow {
     const char* name;
-    void (*setup)(const Scratch&);
+    void (*setup)(const TempFolder&);
     const char* target; // relative to the folder; "" and null are passed as they are
     BOOL result;
     std::set<std::string> left;
@@ -34,17 +34,17 @@ void PrintTo(const DeleteRow& row, std::ostream* os) {
     *os << row.name;
 }
 
-void patch_file(const Scratch& s) {
-    s.write("patch.exe", "patch");
+void patch_file(const TempFolder& s) {
+    s.Write("patch.exe", "patch");
 }
-void a_folder(const Scratch& s) {
-    fs::create_directory(s.path("folder"));
+void a_folder(const TempFolder& s) {
+    fs::create_directory(s / "folder");
 }
 
 const DeleteRow kRows[] = {
     {"File", patch_file, "patch.exe", TRUE, {}},
     {"FileWithBlanks",
-     [](const Scratch& s) { s.write("my patch.exe", "x"); },
+     [](const TempFolder& s) { s.Write("my patch.exe", "x"); },
      "my patch.exe",
      TRUE,
      {}},
@@ -54,48 +54,48 @@ const DeleteRow kRows[] = {
     {"EmptyFolder", a_folder, "folder", FALSE, {"folder"}},
     {"FolderWithTrailingSlash", a_folder, "folder/", FALSE, {"folder"}},
     {"FolderWithFile",
-     [](const Scratch& s) {
+     [](const TempFolder& s) {
          a_folder(s);
-         s.write("folder/inside", "x");
+         s.Write("folder/inside", "x");
      },
      "folder",
      FALSE,
      {"folder", "folder/inside"}},
     {"LinkToFile",
-     [](const Scratch& s) {
+     [](const TempFolder& s) {
          patch_file(s);
-         fs::create_symlink(s.path("patch.exe"), s.path("link"));
+         fs::create_symlink(s / "patch.exe", s / "link");
      },
      "link",
      TRUE,
      {"patch.exe"}},
     {"LinkToFolder",
-     [](const Scratch& s) {
+     [](const TempFolder& s) {
          a_folder(s);
-         s.write("folder/inside", "x");
-         fs::create_directory_symlink(s.path("folder"), s.path("link"));
+         s.Write("folder/inside", "x");
+         fs::create_directory_symlink(s / "folder", s / "link");
      },
      "link",
      TRUE,
      {"folder", "folder/inside"}},
     {"DanglingLink",
-     [](const Scratch& s) { fs::create_symlink(s.path("gone"), s.path("link")); },
+     [](const TempFolder& s) { fs::create_symlink(s / "gone", s / "link"); },
      "link",
      TRUE,
      {}},
     {"NameWithStar",
-     [](const Scratch& s) {
-         s.write("patch*", "x");
-         s.write("patch1", "x");
-         s.write("patch2", "x");
+     [](const TempFolder& s) {
+         s.Write("patch*", "x");
+         s.Write("patch1", "x");
+         s.Write("patch2", "x");
      },
      "patch*",
      TRUE,
      {"patch1", "patch2"}},
     {"PatternMatchingOthersOnly",
-     [](const Scratch& s) {
-         s.write("patch1", "x");
-         s.write("patch2", "x");
+     [](const TempFolder& s) {
+         s.Write("patch1", "x");
+         s.Write("patch2", "x");
      },
      "patch?",
      FALSE,
@@ -106,15 +106,15 @@ class DeleteFileTest : public testing::TestWithParam<DeleteRow> {};
 
 TEST_P(DeleteFileTest, DeletesOnlyTheNamedFile) {
     const DeleteRow& row = GetParam();
-    Scratch scratch;
+    TempFolder scratch;
     row.setup(scratch);
     const std::string target =
-        row.target == nullptr || *row.target == '\0' ? "" : scratch.path(row.target);
+        row.target == nullptr || *row.target == '\0' ? "" : scratch / row.target;
 
     const BOOL result = DeleteFileA(row.target == nullptr ? nullptr : target.c_str());
 
     EXPECT_EQ(result, row.result);
-    EXPECT_EQ(entries(scratch.dir()), row.left);
+    EXPECT_EQ(entries(scratch.Path()), row.left);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DeleteFileTest, testing::ValuesIn(kRows),

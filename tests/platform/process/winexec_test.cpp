@@ -2,7 +2,7 @@
 // shell, what it answers when nothing can be started, and that nothing is left behind.
 #include "platform/process.h"
 
-#include "tests/platform/process/scratch.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -185,17 +185,17 @@ const ExecRow kRows[] = {
 class WinExecTest : public testing::TestWithParam<ExecRow> {
 public:
     static void SetUpTestSuite() {
-        scratch_ = std::make_unique<Scratch>();
-        layout_.dir = scratch_->dir().string();
+        scratch_ = std::make_unique<TempFolder>();
+        layout_.dir = scratch_->Path().string();
         layout_.helper = PROCESS_HELPER;
-        fs::create_directory(scratch_->path("with spaces"));
-        layout_.spaced = scratch_->path("with spaces/helper copy");
+        fs::create_directory(*scratch_ / "with spaces");
+        layout_.spaced = *scratch_ / "with spaces/helper copy";
         fs::copy_file(layout_.helper, layout_.spaced);
-        layout_.odd = scratch_->path("run;touch pwned|cat $(id)`id`*");
+        layout_.odd = *scratch_ / "run;touch pwned|cat $(id)`id`*";
         fs::copy_file(layout_.helper, layout_.odd);
-        fs::copy_file(layout_.helper, scratch_->path("prefix"));
-        scratch_->write("notes.txt", "not a program\n");
-        scratch_->write("script", "touch " + scratch_->path("ran") + "\n", fs::perms(0755));
+        fs::copy_file(layout_.helper, *scratch_ / "prefix");
+        scratch_->Write("notes.txt", "not a program\n");
+        scratch_->Write("script", "touch " + (*scratch_ / "ran") + "\n", fs::perms(0755));
 
         const char* path = std::getenv("PATH");
         saved_path_ = path ? path : "";
@@ -213,28 +213,28 @@ protected:
     static std::string shell_traces() {
         std::string found;
         for (const char* name : {"x", "y", "z", "out", "pwned", "ran"})
-            if (fs::exists(scratch_->path(name)))
+            if (fs::exists(*scratch_ / name))
                 found += std::string(" ") + name;
         if (fs::exists("pwned"))
             found += " ./pwned";
         return found;
     }
 
-    static inline std::unique_ptr<Scratch> scratch_;
+    static inline std::unique_ptr<TempFolder> scratch_;
     static inline Layout layout_;
     static inline std::string saved_path_;
 };
 
 TEST_P(WinExecTest, StartsExactlyWhatTheTextNames) {
     const ExecRow& row = GetParam();
-    const std::string marker = scratch_->path(std::string("marker-") + row.name);
+    const std::string marker = *scratch_ / (std::string("marker-") + row.name);
     setenv("PROCESS_HELPER_MARKER", marker.c_str(), 1);
 
     const std::string command = layout_.expand(row.command ? row.command : "");
     const UINT result = WinExec(row.command ? command.c_str() : nullptr, SW_SHOWNORMAL);
 
     if (row.result == kStarted) {
-        EXPECT_GT(result, 31u);
+        ASSERT_GT(result, 31u) << "not started: nothing to wait for";
         const auto report = wait_for_report(marker);
         ASSERT_TRUE(report) << "the program did not run";
         std::vector<std::string> expected;
@@ -255,19 +255,19 @@ INSTANTIATE_TEST_SUITE_P(Table, WinExecTest, testing::ValuesIn(kRows),
                          });
 
 TEST(WinExecRun, ReturnsWhileTheProgramStillRuns) {
-    Scratch scratch;
-    const std::string marker = scratch.path("marker");
-    const std::string release = scratch.path("release");
+    TempFolder scratch;
+    const std::string marker = scratch / "marker";
+    const std::string release = scratch / "release";
     setenv("PROCESS_HELPER_MARKER", marker.c_str(), 1);
     setenv("PROCESS_HELPER_RELEASE", release.c_str(), 1);
 
     const UINT result = WinExec(PROCESS_HELPER, SW_SHOWNORMAL);
     unsetenv("PROCESS_HELPER_RELEASE");
-    EXPECT_GT(result, 31u);
+    ASSERT_GT(result, 31u) << "not started: nothing to wait for";
     // The helper holds back its marker until released, so a marker here means we waited.
     EXPECT_FALSE(fs::exists(marker)) << "WinExec waited for the program to end";
 
-    scratch.write("release", "");
+    scratch.Write("release", "");
     const auto report = wait_for_report(marker);
     ASSERT_TRUE(report);
     EXPECT_TRUE(collected(report->pid));
@@ -275,8 +275,8 @@ TEST(WinExecRun, ReturnsWhileTheProgramStillRuns) {
 }
 
 TEST(WinExecRun, ProgramGetsNoStrayDescriptorsAndDefaultSignals) {
-    Scratch scratch;
-    const std::string marker = scratch.path("marker");
+    TempFolder scratch;
+    const std::string marker = scratch / "marker";
     setenv("PROCESS_HELPER_MARKER", marker.c_str(), 1);
 
     // A descriptor left inheritable by mistake, a signal ignored and one blocked in this thread:
@@ -298,7 +298,7 @@ TEST(WinExecRun, ProgramGetsNoStrayDescriptorsAndDefaultSignals) {
     sigaction(SIGUSR1, &previous, nullptr);
     close(stray);
 
-    EXPECT_GT(result, 31u);
+    ASSERT_GT(result, 31u) << "not started: nothing to wait for";
     const auto report = wait_for_report(marker);
     ASSERT_TRUE(report);
     EXPECT_EQ(report->fds, "");
