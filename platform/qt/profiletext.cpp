@@ -1,5 +1,6 @@
 #include "platform/qt/profiletext.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/asciicase.h"
@@ -35,18 +36,36 @@ struct Line {
     std::size_t next;
 };
 
-Line LineAt(const std::string& bytes, std::size_t begin) {
-    const char* data = bytes.data();
-    const auto* lf =
-        static_cast<const char*>(std::memchr(data + begin, '\n', bytes.size() - begin));
-    const std::size_t stop = lf ? std::size_t(lf - data) : bytes.size();
-    const auto* cr = static_cast<const char*>(std::memchr(data + begin, '\r', stop - begin));
-    if (cr) {
-        const auto end = std::size_t(cr - data);
-        return {begin, end, end + 1 < bytes.size() && data[end + 1] == '\n' ? end + 2 : end + 1};
+// Reads the lines of a text from the start on. The next LF and the next CR are each searched
+// for once and kept while they lie ahead, so that a file with one kind of ending only (a CR-only
+// file has no LF at all) is still crossed once, not once per line.
+class LineReader {
+public:
+    explicit LineReader(const std::string& bytes) : bytes_(bytes) {}
+
+    // The line that starts at begin; begin never goes back between calls.
+    Line At(std::size_t begin) {
+        const std::size_t end = std::min(Next('\n', begin, lf_), Next('\r', begin, cr_));
+        if (end == bytes_.size())
+            return {begin, end, end};
+        const bool crlf = bytes_[end] == '\r' && end + 1 < bytes_.size() && bytes_[end + 1] == '\n';
+        return {begin, end, end + (crlf ? 2 : 1)};
     }
-    return {begin, stop, lf ? stop + 1 : stop};
-}
+
+private:
+    // known: where c was found last (the text's size when it is not there), npos before that.
+    std::size_t Next(char c, std::size_t begin, std::size_t& known) const {
+        if (known == std::string::npos || known < begin) {
+            const void* at = std::memchr(bytes_.data() + begin, c, bytes_.size() - begin);
+            known = at ? std::size_t(static_cast<const char*>(at) - bytes_.data()) : bytes_.size();
+        }
+        return known;
+    }
+
+    const std::string& bytes_;
+    std::size_t lf_ = std::string::npos;
+    std::size_t cr_ = std::string::npos;
+};
 
 // The trimmed section name of a header line, or nullopt when the line is no header.
 std::optional<std::pair<std::size_t, std::size_t>> HeaderName(const std::string& bytes,
@@ -96,12 +115,13 @@ void ProfileText::Parse() {
     sectionMemo_.clear();
     keysMemo_.clear();
     std::size_t pos = bytes_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-    const Line first = LineAt(bytes_, pos);
+    LineReader lines(bytes_);
+    const Line first = lines.At(pos);
     lineEnd_ = first.next == first.end ? "\n" : bytes_.substr(first.end, first.next - first.end);
     // Only section headers are noted here; a section's keys are looked at when it is first asked
     // for, so that a file with many sections costs one pass over its lines.
     while (pos < bytes_.size()) {
-        const Line line = LineAt(bytes_, pos);
+        const Line line = lines.At(pos);
         if (auto name = HeaderName(bytes_, line))
             sections_.push_back({line.begin, line.next, name->first, name->second});
         pos = line.next;
@@ -136,8 +156,9 @@ ProfileText::Keys& ProfileText::KeysOf(int index) {
     const std::size_t end = SectionEnd(index);
     Keys keys;
     keys.insertAt = s.body;
+    LineReader lines(bytes_);
     for (std::size_t pos = s.body; pos < end;) {
-        const Line line = LineAt(bytes_, pos);
+        const Line line = lines.At(pos);
         pos = line.next;
         std::size_t p = line.begin;
         while (p < line.end && IsBlank(bytes_[p]))
