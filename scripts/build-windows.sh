@@ -7,7 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_WINDOWS_DIR:-$here/build-windows}
 type=${BUILD_TYPE:-RelWithDebInfo}
-"$here/scripts/deps-windows.sh"
+"$here/scripts/deps.sh" windows
 cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE="$type" -DPATCHDRIVER_WERROR="${PATCHDRIVER_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j "$(nproc)"

@@ -3,16 +3,10 @@
 #include "platform/loader.h"
 
 #include <cstring>
-#include <vector>
 
 #include "platform/module.h"
 
 namespace {
-std::vector<const AFX_IMPORT_MODULE*>& Modules() {
-    static std::vector<const AFX_IMPORT_MODULE*> modules;
-    return modules;
-}
-
 std::string ExecutableFolder() {
     const std::string exe = ExecutablePath();
     return exe.substr(0, exe.find_last_of("\\/"));
@@ -31,13 +25,9 @@ std::string SystemMessage(DWORD code) {
 }
 } // namespace
 
-AfxImportRegistration::AfxImportRegistration(const AFX_IMPORT_MODULE& module) {
-    Modules().push_back(&module);
-}
-
 BOOL AfxLoadImports(std::string& error) {
     const std::string folder = ExecutableFolder();
-    for (const AFX_IMPORT_MODULE* entry : Modules()) {
+    for (const AFX_IMPORT_MODULE* entry : AfxRegisteredImports()) {
         const std::string beside = folder + "\\" + entry->pszFile;
         HMODULE module = LoadLibraryA(beside.c_str());
         std::string why;
@@ -52,9 +42,7 @@ BOOL AfxLoadImports(std::string& error) {
             }
         }
         if (!module) {
-            error = std::string("The patch library ") + entry->pszFile +
-                    " could not be loaded.\n\nLooked for it in " + folder +
-                    " (the program's folder) and in the system's library path.\n\n" + why;
+            error = AfxLibraryNotLoaded(entry->pszFile, folder, why);
             return FALSE;
         }
         for (const AFX_IMPORT& import : entry->imports) {
@@ -63,8 +51,7 @@ BOOL AfxLoadImports(std::string& error) {
                 char where[MAX_PATH] = "";
                 if (!GetModuleFileNameA(module, where, sizeof where))
                     lstrcpynA(where, entry->pszFile, sizeof where);
-                error = std::string("The function ") + import.pszName +
-                        " was not found in the patch library " + where + ".";
+                error = AfxFunctionNotFound(import.pszName, where);
                 return FALSE;
             }
             std::memcpy(import.ppfn, &function, sizeof function);

@@ -121,4 +121,31 @@ TEST(WindowsDialog, IconOneHundredTwentyEightIsTheWindowsIconsAndTheDragIcon) {
     EXPECT_EQ(drag, reinterpret_cast<LRESULT>(dlg.m_hIcon));
 }
 
+// A dialog whose initialisation posts the quit request, as the unattended run's does.
+class QuitDlg : public CDialog {
+public:
+    QuitDlg() : CDialog(IDD_ABOUTBOX) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        PostQuitMessage(7);
+        return TRUE;
+    }
+};
+
+TEST(WindowsDialog, AQuitRequestFromTheInitialisationEndsTheRunUnseenWithMinusOne) {
+    QuitDlg dlg;
+    bool shown = false;
+    AfxSetDialogShownHook([&](CDialog&) { shown = true; });
+    const INT_PTR result = dlg.DoModal();
+    AfxSetDialogShownHook(nullptr);
+    EXPECT_EQ(result, -1);
+    EXPECT_FALSE(shown);
+    // The dialog manager's loop leaves the request queued: it is the process's exit status.
+    EXPECT_TRUE(AfxIsQuitPosted());
+    EXPECT_EQ(theApp.ExitInstance(), 7);
+    MSG msg; // taken out again, so that the other tests' loops run on
+    PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    EXPECT_FALSE(AfxIsQuitPosted());
+}
+
 } // namespace
