@@ -290,9 +290,9 @@ void DialogWindow::Perform(KeyCommand command, const QKeyEvent& event) {
             AfxMnemonicAction(template_.items, FocusIndex(), LetterOf(event.key()));
         if (action.kind == MnemonicAction::None)
             return;
-        FocusItem(action.nItem, Qt::ShortcutFocusReason);
+        FocusItem(action.item, Qt::ShortcutFocusReason);
         if (action.kind == MnemonicAction::Click)
-            if (auto* button = qobject_cast<QAbstractButton*>(items_[size_t(action.nItem)].data()))
+            if (auto* button = qobject_cast<QAbstractButton*>(items_[size_t(action.item)].data()))
                 button->click();
         return;
     }

@@ -316,9 +316,9 @@ TEST_P(Browse, FillsOnlyItsOwnFieldAndACancelKeepsTheText) {
         QTest::mouseClick(Item(d, row.nButton), Qt::LeftButton);
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].owner, d.m_hWnd);
-        EXPECT_TRUE(records[0].bOpenMode);
+        EXPECT_TRUE(records[0].openMode);
         EXPECT_EQ(records[0].filters, std::vector<std::string>{"Bitmap Files (*.bmp)"});
-        EXPECT_EQ(records[0].strSelectedFile, strSeed);
+        EXPECT_EQ(records[0].selectedFile, strSeed);
         for (const auto& field : kImageFields)
             EXPECT_EQ(text(d, field.nID), field.nID == row.nField ? strChosen : field.seed)
                 << field.seed;
@@ -339,7 +339,7 @@ TEST_P(Browse, FillsOnlyItsOwnFieldAndACancelKeepsTheText) {
         });
         QTest::mouseClick(Item(d, row.nButton), Qt::LeftButton);
         ASSERT_EQ(records.size(), 1u);
-        EXPECT_EQ(records[0].strSelectedFile, "");
+        EXPECT_EQ(records[0].selectedFile, "");
         EXPECT_EQ(text(d, row.nField), "");
     });
 }

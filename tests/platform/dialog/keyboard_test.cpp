@@ -560,7 +560,7 @@ TEST_P(MnemonicActionOf, ALetterPressed) {
     const MnemonicAction action = AfxMnemonicAction(kItems, row.nCurrent, row.chLetter);
     EXPECT_EQ(action.kind, row.kind);
     if (row.kind != MnemonicAction::None) {
-        EXPECT_EQ(action.nItem, row.nItem);
+        EXPECT_EQ(action.item, row.nItem);
     }
 }
 

@@ -37,7 +37,7 @@ TEST(OpenFileDialog, TakesATypedNameThatDoesNotExistYet) {
     const std::string typed = folder / "new image.bmp";
     std::string refusal;
     AfxSetFileDialogHook([&](const FileDialogRecord& record, std::string& chosen) {
-        EXPECT_TRUE(record.bOpenMode);
+        EXPECT_TRUE(record.openMode);
         chosen = typed;
         CloseRefusal(refusal);
         return true;
