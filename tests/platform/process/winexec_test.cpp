@@ -53,10 +53,24 @@ std::string trimmed(const std::string& s) {
     return first == std::string::npos ? std::string() : s.substr(first);
 }
 
-// Waits (up to 30 s) for the helper's marker, which appears whole, and reads it.
+// Whether a thread of this process has a child, running or not yet collected. Read from /proc
+// only: waiting for a child here would take it from the platform, which collects its own.
+bool has_children() {
+    std::error_code ignored;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", ignored))
+        if (!trimmed(read_file((task.path() / "children").string())).empty())
+            return true;
+    return false;
+}
+
+// Waits (up to 30 s) for the helper's marker, which appears whole, and reads it. A helper that
+// has ended without one will not write it: then there is nothing to wait for.
 std::optional<Report> wait_for_report(const std::string& marker) {
-    for (int i = 0; i < 3000 && !fs::exists(marker); ++i)
+    for (int i = 0; i < 3000 && !fs::exists(marker); ++i) {
+        if (!has_children() && !fs::exists(marker))
+            return std::nullopt;
         pause_briefly();
+    }
     if (!fs::exists(marker))
         return std::nullopt;
     const std::string content = read_file(marker);
