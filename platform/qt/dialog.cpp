@@ -14,7 +14,7 @@
 namespace {
 struct QuitRequest {
     bool posted = false;
-    int nExitCode = 0;
+    int exitCode = 0;
 };
 QuitRequest quitRequest;
 std::vector<QEventLoop*> modalLoops; // innermost last
@@ -41,7 +41,7 @@ BOOL AfxIsQuitPosted() {
     return quitRequest.posted;
 }
 int AfxGetQuitCode() {
-    return quitRequest.nExitCode;
+    return quitRequest.exitCode;
 }
 
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem) {
@@ -93,11 +93,11 @@ INT_PTR CDialog::DoModal() {
     return result;
 }
 
-void CDialog::EndDialog(int result) {
-    m_nModalResult = result;
+void CDialog::EndDialog(int nResult) {
+    m_nModalResult = nResult;
     m_bContinueModal = false;
     if (m_pModalLoop)
-        static_cast<QEventLoop*>(m_pModalLoop)->exit(result);
+        static_cast<QEventLoop*>(m_pModalLoop)->exit(nResult);
 }
 
 LRESULT CDialog::DefWindowProc(UINT nMessage, WPARAM wParam, LPARAM lParam) {

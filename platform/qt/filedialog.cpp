@@ -61,11 +61,12 @@ INT_PTR CFileDialog::DoModal() {
         dialog.selectFile(seed.fileName());
     }
 
-    if (const auto hook =
-            AfxGetTestHooks().fileDialog) { // a copy: the hook may replace itself while it runs
+    // A copy of the hook: it may replace itself while it runs.
+    if (const auto hook = AfxGetTestHooks().fileDialog) {
         // Answered by the test once the dialog is on screen, as a user would answer it.
         dialog.setOption(QFileDialog::DontUseNativeDialog);
-        QTimer::singleShot(0, watched, [&] {
+        // The hook by value: the timer fires inside exec(), after this block has ended.
+        QTimer::singleShot(0, watched, [&, hook] {
             FileDialogRecord record{AfxHandle(owner),
                                     bool(m_bOpenFileDialog),
                                     dialog.directory().absolutePath().toStdString(),

@@ -24,8 +24,8 @@ BOOL WinHelpA(HWND, LPCSTR lpszHelp, UINT uCommand, UINT_PTR dwData) {
     if (uCommand == HELP_CONTEXT)
         url.setFragment(QStringLiteral("0x%1").arg(qulonglong(dwData), 0, 16));
     const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
-    if (const auto hook =
-            AfxGetTestHooks().helpViewer) // a copy: the hook may replace itself while it runs
+    // A copy of the hook: it may replace itself while it runs.
+    if (const auto hook = AfxGetTestHooks().helpViewer)
         return hook(address) ? TRUE : FALSE;
     return QDesktopServices::openUrl(url) ? TRUE : FALSE;
 }

@@ -178,6 +178,10 @@ const ExecRow kRows[] = {
     {"ProgramLookedUpOnPath", "process_helper one", kStarted, {"process_helper", "one"}},
     // "{dir}/with spaces/helper copy" exists, but unquoted the program is "{dir}/with".
     {"UnquotedBlanksAreNotGuessed", "{spaced} extra", ERROR_FILE_NOT_FOUND, {}},
+    // A path without quotes is one path, even when a program lies at a shorter name: that one
+    // ("{dir}/prefix") must not start with the rest as its arguments.
+    {"PathWithoutQuotesIsOnePath", "{dir}/prefix is missing here", ERROR_FILE_NOT_FOUND, {}},
+    {"PathWithoutQuotesToAFolder", "{dir}/with spaces", ERROR_ACCESS_DENIED, {}},
     {"Null", nullptr, ERROR_FILE_NOT_FOUND, {}},
     {"Empty", "", ERROR_FILE_NOT_FOUND, {}},
     {"OnlyBlanks", " \t ", ERROR_FILE_NOT_FOUND, {}},
@@ -203,6 +207,7 @@ public:
         fs::copy_file(layout_.helper, layout_.spaced);
         layout_.odd = *scratch_ / "run;touch pwned|cat $(id)`id`*";
         fs::copy_file(layout_.helper, layout_.odd);
+        fs::copy_file(layout_.helper, *scratch_ / "prefix");
         scratch_->Write("notes.txt", "not a program\n");
         scratch_->Write("script", "touch " + (*scratch_ / "ran") + "\n", fs::perms(0755));
 

@@ -46,6 +46,11 @@ const WriteCase kWriteCases[] = {
     {"SectionAddedWithTheFilesCrLf", "[A]\r\nX=1\r\n", "S", "K", "v",
      "[A]\r\nX=1\r\n[S]\r\nK=v\r\n"},
     {"LoneCrAtTheEndCompleted", "[A]\r\nX=1\r", "S", "K", "v", "[A]\r\nX=1\r\n[S]\r\nK=v\r\n"},
+    {"KeyAddedWithTheFilesCr", "[S]\rA=1\r", "S", "K", "v", "[S]\rA=1\rK=v\r"},
+    {"ValueReplacedInACrFile", "[S]\rK=1\rJ=2\r", "S", "K", "9", "[S]\rK=9\rJ=2\r"},
+    {"SectionAddedWithTheFilesCr", "[A]\rX=1", "S", "K", "v", "[A]\rX=1\r[S]\rK=v\r"},
+    {"KeyAddedAfterALastHeaderWithoutEnding", "[Other]\nKeep=1\n[A]", "A", "x", "2",
+     "[Other]\nKeep=1\n[A]\nx=2\n"},
     {"FirstLineEndingDecides", "[A]\nX=1\r\n", "S", "K", "v", "[A]\nX=1\r\n[S]\nK=v\n"},
     {"KeyBeforeTheFirstSectionIsLeftAlone", "K=1\n[S]\n", "S", "K", "2", "K=1\n[S]\nK=2\n"},
     {"SectionAndKeyFoundWithoutCase", "[ s ]\n k = 1\n", "S", "K", "2", "[ s ]\n k = 2\n"},
@@ -95,9 +100,14 @@ struct SameValueCase {
 };
 
 const SameValueCase kSameValueCases[] = {
-    {"Plain", "[S]\nK=v\n", "v"},           {"WithBlanks", "[s]\n k = v \t\n", "v"},
-    {"Quoted", "[S]\nK=\"v\"\n", "v"},      {"Empty", "[S]\nK=\n", ""},
+    {"Plain", "[S]\nK=v\n", "v"},
+    {"WithBlanks", "[s]\n k = v \t\n", "v"},
+    {"Quoted", "[S]\nK=\"v\"\n", "v"},
+    {"Empty", "[S]\nK=\n", ""},
     {"WithoutLineEnding", "[S]\nK=v", "v"},
+    {"ValueWithTheSameBlanksAroundIt", "[S]\nK=v  \n", "v  "},
+    {"ValueWithOtherBlanksAroundIt", "[S]\nK=v\n", " v \t"},
+    {"ValueInQuotesWrittenWithBlanks", "[S]\nK=\"v\"\n", "v "},
 };
 
 void PrintTo(const SameValueCase& c, std::ostream* out) {
