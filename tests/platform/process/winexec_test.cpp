@@ -11,8 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -43,11 +41,6 @@ void pause_briefly() {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : s.substr(first);
@@ -58,7 +51,7 @@ std::string trimmed(const std::string& s) {
 bool has_children() {
     std::error_code ignored;
     for (const auto& task : fs::directory_iterator("/proc/self/task", ignored))
-        if (!trimmed(read_file((task.path() / "children").string())).empty())
+        if (!trimmed(ReadBytes((task.path() / "children").string()).value_or("")).empty())
             return true;
     return false;
 }
@@ -73,7 +66,7 @@ std::optional<Report> wait_for_report(const std::string& marker) {
     }
     if (!fs::exists(marker))
         return std::nullopt;
-    const std::string content = read_file(marker);
+    const std::string content = ReadBytes(marker).value_or("");
     const auto body = content.find("argv\n");
     if (body == std::string::npos)
         return std::nullopt;
@@ -106,7 +99,7 @@ std::optional<Report> wait_for_report(const std::string& marker) {
 bool collected(pid_t pid) {
     const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
     for (int i = 0; i < 3000; ++i) {
-        const std::string content = read_file(stat);
+        const std::string content = ReadBytes(stat).value_or("");
         if (content.empty())
             return true;
         std::istringstream rest(content.substr(content.rfind(')') + 2));
