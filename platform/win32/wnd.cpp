@@ -11,8 +11,8 @@
 
 namespace {
 struct Attachment {
-    CWnd* pWnd;
-    WNDPROC pfnSuper; // the window's own procedure
+    CWnd* wnd;
+    WNDPROC superProc; // the window's own procedure
 };
 std::unordered_map<HWND, Attachment>& Attachments() {
     static std::unordered_map<HWND, Attachment> attachments;
@@ -23,8 +23,8 @@ void Detach(HWND hWnd) {
     const auto it = Attachments().find(hWnd);
     if (it == Attachments().end())
         return;
-    SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(it->second.pfnSuper));
-    it->second.pWnd->m_hWnd = nullptr;
+    SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(it->second.superProc));
+    it->second.wnd->m_hWnd = nullptr;
     Attachments().erase(it);
 }
 } // namespace
@@ -33,18 +33,18 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lPar
     const auto it = Attachments().find(hWnd);
     if (it == Attachments().end())
         return DefWindowProcA(hWnd, nMessage, wParam, lParam);
-    CWnd* pWnd = it->second.pWnd;
-    const LRESULT lResult = pWnd->WindowProc(nMessage, wParam, lParam);
+    CWnd* wnd = it->second.wnd;
+    const LRESULT result = wnd->WindowProc(nMessage, wParam, lParam);
     if (nMessage == WM_NCDESTROY)
         Detach(hWnd); // the wrapper lets go of the destroyed window
-    return lResult;
+    return result;
 }
 
 LRESULT AfxCallSuper(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam) {
     const auto it = Attachments().find(hWnd);
     if (it == Attachments().end())
         return IsWindow(hWnd) ? DefWindowProcA(hWnd, nMessage, wParam, lParam) : 0;
-    return CallWindowProcA(it->second.pfnSuper, hWnd, nMessage, wParam, lParam);
+    return CallWindowProcA(it->second.superProc, hWnd, nMessage, wParam, lParam);
 }
 
 CWnd::~CWnd() {
@@ -56,15 +56,15 @@ BOOL CWnd::SubclassWindow(HWND hWnd) {
     if (m_hWnd || !IsWindow(hWnd) || Attachments().count(hWnd))
         return FALSE;
     m_hWnd = hWnd;
-    const auto pfnSuper = reinterpret_cast<WNDPROC>(
+    const auto superProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
-    Attachments()[hWnd] = {this, pfnSuper};
+    Attachments()[hWnd] = {this, superProc};
     return TRUE;
 }
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
     const auto it = Attachments().find(hWnd);
-    return it == Attachments().end() ? nullptr : it->second.pWnd;
+    return it == Attachments().end() ? nullptr : it->second.wnd;
 }
 
 LRESULT CWnd::DefWindowProc(UINT nMessage, WPARAM wParam, LPARAM lParam) {

@@ -9,6 +9,7 @@
 
 #include "app/PatchDriverApp.h"
 #include "platform/resources.h"
+#include "platform/seams.h"
 #include "res/resource.h"
 #include "tests/windows/WinDriver.h"
 
@@ -147,5 +148,67 @@ TEST(WindowsDialog, AQuitRequestFromTheInitialisationEndsTheRunUnseenWithMinusOn
     PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     EXPECT_FALSE(AfxIsQuitPosted());
 }
+
+struct BrowseRow {
+    const char* name;
+    int nButton;
+    int nField;
+};
+
+class WindowsBrowse : public testing::TestWithParam<BrowseRow> {};
+
+TEST_P(WindowsBrowse, FillsOnlyItsOwnFieldFromTheSystemsDialogAndACancelKeepsTheText) {
+    const BrowseRow& row = GetParam();
+    TempFolder folder;
+    const std::string strChosen = folder.File(std::string(row.name) + "-chosen.bmp");
+    windows_test::WriteFile(strChosen, "");
+    const int fields[] = {IDC_SELECT_IMAGE, IDC_PROXY_IMAGE, IDC_DOWNLOAD_IMAGE};
+    auto seedOf = [](int nID) { return "seed-" + std::to_string(nID) + ".bmp"; };
+
+    DriverDlg dlg(folder);
+    std::vector<FileDialogRecord> records;
+    std::vector<std::string> afterChoice, afterCancel;
+    HWND driverWindow = nullptr;
+    const auto browse = [&](CDialog& shown) {
+        driverWindow = shown.m_hWnd;
+        for (int nID : fields)
+            SetDlgItemTextA(shown.m_hWnd, nID, seedOf(nID).c_str());
+        AfxSetFileDialogHook([&](const FileDialogRecord& record, std::string& chosen) {
+            records.push_back(record);
+            chosen = strChosen;
+            return true;
+        });
+        SendMessageA(GetDlgItem(shown.m_hWnd, row.nButton), BM_CLICK, 0, 0);
+        for (int nID : fields)
+            afterChoice.push_back(windows_test::TextOf(GetDlgItem(shown.m_hWnd, nID)));
+
+        AfxSetFileDialogHook([&](const FileDialogRecord& record, std::string&) {
+            records.push_back(record);
+            return false;
+        });
+        SendMessageA(GetDlgItem(shown.m_hWnd, row.nButton), BM_CLICK, 0, 0);
+        afterCancel.push_back(windows_test::TextOf(GetDlgItem(shown.m_hWnd, row.nField)));
+        AfxSetFileDialogHook(nullptr);
+    };
+    RunModal(dlg, {browse});
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].owner, driverWindow);
+    EXPECT_TRUE(records[0].openMode);
+    EXPECT_EQ(records[0].filters, std::vector<std::string>{"Bitmap Files (*.bmp)"});
+    EXPECT_EQ(records[0].selectedFile, seedOf(row.nField));
+    for (size_t i = 0; i < std::size(fields); ++i)
+        EXPECT_EQ(afterChoice[i], fields[i] == row.nField ? strChosen : seedOf(fields[i]));
+    // The second browse opens on the first one's choice.
+    EXPECT_EQ(records[1].directory, folder.Path());
+    EXPECT_EQ(records[1].selectedFile, std::string(row.name) + "-chosen.bmp");
+    EXPECT_EQ(afterCancel, std::vector<std::string>{strChosen});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowsBrowse,
+    testing::Values(BrowseRow{"SelectImage", IDC_BROWSE_SELECT_IMAGE, IDC_SELECT_IMAGE},
+                    BrowseRow{"ProxyImage", IDC_BROWSE_PROXY_IMAGE, IDC_PROXY_IMAGE},
+                    BrowseRow{"DownloadImage", IDC_BROWSE_DOWNLOAD_IMAGE, IDC_DOWNLOAD_IMAGE}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
