@@ -8,8 +8,9 @@
  * Calling convention: the platform's C convention (the caller removes the arguments): NR_CALL,
  * which is __cdecl on Windows.
  *
- * Strings are zero-terminated UTF-8 (the platform's 8-bit text). The library reads them during the
- * call only; it must copy what it wants to keep. The driver never passes NULL for a string: an
+ * Strings are zero-terminated 8-bit text in the platform's code page (UTF-8 on Linux, the ANSI
+ * code page on Windows). The library reads them during the call only; it must copy what it wants
+ * to keep. The driver never passes NULL for a string: an
  * empty form field arrives as "".
  *
  * Calling order, as the driver uses it: before each operation the whole configuration is sent -
