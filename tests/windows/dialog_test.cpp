@@ -211,4 +211,35 @@ INSTANTIATE_TEST_SUITE_P(
                     BrowseRow{"DownloadImage", IDC_BROWSE_DOWNLOAD_IMAGE, IDC_DOWNLOAD_IMAGE}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The driver dialog noting the background erase that its painting asks for while minimised.
+class PaintRecordingDlg : public DriverDlg {
+public:
+    using DriverDlg::DriverDlg;
+    int nIconErases = 0;
+    LRESULT WindowProc(UINT nMessage, WPARAM wParam, LPARAM lParam) override {
+        if (nMessage == WM_ICONERASEBKGND)
+            ++nIconErases;
+        return DriverDlg::WindowProc(nMessage, wParam, lParam);
+    }
+};
+
+TEST(WindowsDialog, PaintingWhileMinimisedTakesTheIconBranchAndOtherwiseTheDefault) {
+    TempFolder folder;
+    PaintRecordingDlg dlg(folder);
+    int nErasesShown = -1, nErasesMinimised = -1;
+    BOOL iconic = FALSE;
+    RunModal(dlg, {[&](CDialog& shown) {
+                 SendMessageA(shown.m_hWnd, WM_PAINT, 0, 0);
+                 nErasesShown = dlg.nIconErases;
+                 ShowWindow(shown.m_hWnd, SW_MINIMIZE);
+                 iconic = IsIconic(shown.m_hWnd);
+                 SendMessageA(shown.m_hWnd, WM_PAINT, 0, 0);
+                 nErasesMinimised = dlg.nIconErases;
+                 ShowWindow(shown.m_hWnd, SW_RESTORE);
+             }});
+    EXPECT_EQ(nErasesShown, 0);
+    EXPECT_TRUE(iconic);
+    EXPECT_EQ(nErasesMinimised, 1);
+}
+
 } // namespace
