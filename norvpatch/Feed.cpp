@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 #include <cctype>
 
 #include "norvpatch/IniText.h"
@@ -40,6 +41,14 @@ std::optional<std::string> ParseSha256(std::string text) {
     return text;
 }
 
+// Product names are typed by people; "norvdemo" means NorvDemo. Only ASCII letters fold, so
+// that the rule does not depend on the locale.
+bool SameProduct(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 std::string WithSlash(std::string url) {
     if (url.empty() || url.back() != '/')
         url += '/';
@@ -50,7 +59,7 @@ std::string WithSlash(std::string url) {
 CatalogueLookup FindProduct(std::string_view catalogueText, std::string_view product) {
     CatalogueLookup out;
     for (const IniSection& s : ParseIni(catalogueText)) {
-        if (s.name != product)
+        if (!SameProduct(s.name, product))
             continue;
         out.productListed = true;
         CatalogueEntry e;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "norvpatch/Report.h"
 #include "norvpatch/Transfer.h"
 
 namespace norvpatch {
@@ -15,14 +16,16 @@ struct Fetched {
     bool cancelled = false;
     std::string text;
     std::string effectiveUrl;
+    TransferOutcome outcome; // why, when not ok
 };
 
 // Fetches url into memory while window keeps the UI thread's events flowing.
 Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindow& window);
 
 // A catalogue that came over plain HTTP counts only with a valid signature beside it (fetched
-// from base). Sets cancelled when the user cancelled while the signature was fetched.
+// from base). Sets cancelled when the user cancelled while the signature was fetched, and why
+// when the catalogue does not count.
 bool Trusted(const Fetched& catalogue, const std::string& base, const NetworkSettings& net,
-             WaitWindow& window, bool& cancelled);
+             WaitWindow& window, bool& cancelled, Reason& why);
 
 } // namespace norvpatch

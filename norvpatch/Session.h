@@ -1,5 +1,6 @@
 // Everything the library holds between calls: the caller's last configuration (copies of the
-// strings it was handed), the user's proxy choice (memory only, for the process's lifetime)
+// strings it was handed), the user's proxy choice (its password in memory only, for the
+// process's lifetime)
 // and the last verified download.
 #pragma once
 
@@ -28,7 +29,8 @@ struct Configuration {
 struct Session {
     Configuration config;
     ProxySettings proxy;
-    std::string patchFile; // "" unless the last download was verified
+    bool proxyLoaded = false; // proxy read from the user's proxy.ini, at the first operation
+    std::string patchFile;    // "" unless the last download was verified
 };
 
 Session& TheSession();

@@ -168,8 +168,13 @@ void Transfer::Classify(int curlCode, long status) {
     const auto code = CURLcode(curlCode);
     long connectCode = 0;
     curl_easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
-    if (status == 407 || connectCode == 407) {
-        if (m_settings.proxy.mode == ProxySettings::Mode::Manual && !m_settings.proxy.user.empty())
+    const bool loginGiven =
+        m_settings.proxy.mode == ProxySettings::Mode::Manual && !m_settings.proxy.user.empty();
+    // Some proxies turn a wrong login down with 401 rather than 407. A directory server or host
+    // never asks for a login of its own (the library could not give one), so a 401 through a
+    // proxy that was given a login is the proxy's refusal.
+    if (status == 407 || connectCode == 407 || (status == 401 && loginGiven)) {
+        if (loginGiven)
             Fail(TransferFailure::ProxyLoginRefused, "the proxy refused the login");
         else
             Fail(TransferFailure::ProxyLoginNeeded, "the proxy asks for a login");

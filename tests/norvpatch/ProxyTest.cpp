@@ -1,6 +1,7 @@
 // Transfers through a real proxy on loopback (tinyproxy), configured in the Proxy Configuration
 // dialog or taken from the environment, and the trace NORVPATCH_LOG asks for.
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -112,6 +113,8 @@ struct AuthCase {
     const char* name;
     const char* password;
     NR_RESULT expected;
+    const char* why;    // the line of the Proxy dialog that opens by itself, "" when none does
+    const char* reason; // the failure report's line after the patch's URL
 };
 void PrintTo(const AuthCase& c, std::ostream* os) {
     *os << c.name;
@@ -119,20 +122,49 @@ void PrintTo(const AuthCase& c, std::ostream* os) {
 
 class ProxyAuth : public ProxyTest, public ::testing::WithParamInterface<AuthCase> {};
 
+// The user sets the proxy in Select Host and downloads; when the proxy turns the login down,
+// Proxy Configuration opens by itself saying so, the user cancels it, and the failure report
+// says the same.
 TEST_P(ProxyAuth, BasicAuthenticationWithTheUsersCredentials) {
     TinyProxy proxy("tester", "s3cret-pw");
     ASSERT_TRUE(proxy.Running()) << proxy.Problem();
     Configure(Basic());
-    EXPECT_EQ(DownloadWith({"manualProxyRadio", proxy.Port(), "tester", GetParam().password}),
-              GetParam().expected);
+    const std::string why = GetParam().why;
+    std::string shownWhy;
+    UserScript user;
+    user.Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "proxyButton"); })
+        .Then("NorvPatchProxyDialog",
+              [&](QWidget* w) {
+                  Fill(w, {"manualProxyRadio", proxy.Port(), "tester", GetParam().password});
+              })
+        .Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "okButton"); });
+    if (!why.empty())
+        user.Then("NorvPatchProxyDialog", [&](QWidget* w) {
+            shownWhy = w->findChild<QLabel*>("whyLabel")->text().toStdString();
+            Click(w, "cancelButton");
+        });
+    ReportReader reader;
+    EXPECT_EQ(NR_DownloadPatch(), GetParam().expected);
+    EXPECT_TRUE(user.Done()) << "never saw " << user.Pending();
+    EXPECT_EQ(shownWhy, why);
     EXPECT_EQ(PatchCameThroughProxy(), GetParam().expected == NR_PATCH_DOWNLOADED);
+    if (!why.empty()) {
+        EXPECT_EQ(reader.Lines(),
+                  std::vector<std::string>{server.Url("/m/P") + ": " + GetParam().reason});
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ProxyAuth,
-                         ::testing::Values(AuthCase{"Right", "s3cret-pw", NR_PATCH_DOWNLOADED},
-                                           AuthCase{"Wrong", "guess", NR_DOWNLOAD_FAILED},
-                                           AuthCase{"None", "", NR_DOWNLOAD_FAILED}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProxyAuth,
+    ::testing::Values(
+        AuthCase{"Right", "s3cret-pw", NR_PATCH_DOWNLOADED, "", ""},
+        AuthCase{"Wrong", "guess", NR_DOWNLOAD_FAILED,
+                 "The proxy refused the login. Enter the user name and password it expects.",
+                 "the proxy refused the login"},
+        AuthCase{"None", "", NR_DOWNLOAD_FAILED,
+                 "The proxy refused the login. Enter the user name and password it expects.",
+                 "the proxy refused the login"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProxyTest, ProxyChosenOnceServesTheNextCheckToo) {
     TinyProxy proxy;
@@ -154,6 +186,7 @@ TEST_F(ProxyTest, SystemSettingsComeFromTheEnvironmentAndNoProxyIgnoresThem) {
     EXPECT_TRUE(PatchCameThroughProxy());
 
     // With a dead proxy in the environment only "no proxy" still gets through.
+    ReportReader reader;
     setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(FreeLoopbackPort())).c_str(), 1);
     EXPECT_EQ(NR_CheckForPatch(false), NR_NO_CONNECTION);
     SetProxy({"noProxyRadio"});
@@ -182,6 +215,7 @@ TEST_F(ProxyTest, LogTellsCallsAndNetworkStepsButNeverThePassword) {
     EXPECT_EQ(text.find("s3cret-pw"), std::string::npos) << text;
 
     // A failed step carries the error text.
+    ReportReader reader;
     server.SetFault("/m/P", Fault::NotFound);
     setenv("NORVPATCH_LOG", log.c_str(), 1);
     Configure(Basic());

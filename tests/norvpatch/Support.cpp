@@ -5,6 +5,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
@@ -15,6 +18,17 @@ int g_helpCalls = 0;
 std::int32_t CountingHelp() {
     ++g_helpCalls;
     return 1;
+}
+
+QWidget* AttendedWindow() {
+    static QWidget* window = [] {
+        auto* w = new QWidget;
+        w->setObjectName("DriverWindow");
+        w->resize(200, 100);
+        w->show();
+        return w;
+    }();
+    return window;
 }
 
 void Configure(const LibraryConfig& s) {
@@ -116,6 +130,52 @@ bool Click(QWidget* window, const char* buttonName) {
         return false;
     button->click();
     return true;
+}
+
+ReportReader::Seen ReadReport(QWidget* window) {
+    ReportReader::Seen seen;
+    seen.window = window->objectName().toStdString();
+    if (auto* headline = window->findChild<QLabel*>("reportHeadline"))
+        seen.headline = headline->text().toStdString();
+    if (auto* list = window->findChild<QListWidget*>("reasonList"))
+        for (int i = 0; i < list->count(); ++i)
+            seen.lines.push_back(list->item(i)->text().toStdString());
+    if (auto* details = window->findChild<QPlainTextEdit*>("detailsView"))
+        seen.details = details->toPlainText().toStdString();
+    return seen;
+}
+
+ReportReader::ReportReader() {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+    m_timer.start(10);
+}
+
+ReportReader::~ReportReader() {
+    m_timer.stop();
+}
+
+std::vector<std::string> ReportReader::Lines() const {
+    std::vector<std::string> lines;
+    for (const Seen& s : m_seen)
+        lines.insert(lines.end(), s.lines.begin(), s.lines.end());
+    return lines;
+}
+
+void ReportReader::Poll() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        QWidget* report = w->isVisible() ? w->findChild<QWidget*>("failureReport") : nullptr;
+        // A dialog's report is also a (grand)child of the window that owns the dialog.
+        if (!report || report->window() != w || !report->isVisible() ||
+            report->property("read").toBool())
+            continue;
+        report->setProperty("read", true);
+        m_seen.push_back(ReadReport(w));
+        // Clicked from an event of its own: the report's loop may not have started yet.
+        QTimer::singleShot(0, w, [w = QPointer<QWidget>(w)] {
+            if (w)
+                Click(w, "closeButton");
+        });
+    }
 }
 
 UserScript::UserScript() {

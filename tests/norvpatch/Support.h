@@ -16,8 +16,12 @@
 
 namespace testing_support {
 
+// A visible window standing for the driver's: the library's windows wait for a person only
+// when their owner is on screen.
+QWidget* AttendedWindow();
+
 struct LibraryConfig {
-    QWidget* parent = nullptr;
+    QWidget* parent = AttendedWindow(); // null or a hidden window for an unattended run
     std::string product = "NorvDemo";
     std::string displayName = "Norv Demo";
     std::string patchFolder;
@@ -72,6 +76,30 @@ private:
     QTimer m_timer;
     bool m_busy = false;
 };
+
+// Reads and closes every failure report the library's windows show while it lives.
+class ReportReader {
+public:
+    struct Seen {
+        std::string window; // the objectName of the window that turned into the report
+        std::string headline;
+        std::vector<std::string> lines;
+        std::string details; // the Details view's text
+    };
+    ReportReader();
+    ~ReportReader();
+    const std::vector<Seen>& Reports() const { return m_seen; }
+    // The lines of every report, in order.
+    std::vector<std::string> Lines() const;
+
+private:
+    void Poll();
+    std::vector<Seen> m_seen;
+    QTimer m_timer;
+};
+
+// What a failure report shows now (window must be showing one).
+ReportReader::Seen ReadReport(QWidget* window);
 
 // Clicks the child button with this objectName; returns whether it was there.
 bool Click(QWidget* window, const char* buttonName);
