@@ -148,7 +148,7 @@ WaitWindow::Choice WaitWindow::ShowReport(const std::string& headline,
     QPushButton* retry = buttons->addButton("&Retry", QDialogButtonBox::AcceptRole);
     retry->setObjectName("retryButton");
     QPushButton* proxy = buttons->addButton("&Proxy...", QDialogButtonBox::ActionRole);
-    proxy->setObjectName("proxyButton");
+    proxy->setObjectName("reportProxyButton");
     proxy->setVisible(bool(m_chooseProxy));
     QPushButton* more = buttons->addButton("&Details", QDialogButtonBox::ActionRole);
     more->setObjectName("detailsButton");

@@ -8,8 +8,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <cstdio>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -132,6 +134,32 @@ bool Click(QWidget* window, const char* buttonName) {
     return true;
 }
 
+StandardErrorCapture::StandardErrorCapture() {
+    char name[] = "/tmp/norvpatch-stderr-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0)
+        return;
+    m_path = name;
+    std::fflush(stderr);
+    m_saved = dup(STDERR_FILENO);
+    dup2(fd, STDERR_FILENO);
+    close(fd);
+}
+
+StandardErrorCapture::~StandardErrorCapture() {
+    if (m_saved < 0)
+        return;
+    std::fflush(stderr);
+    dup2(m_saved, STDERR_FILENO);
+    close(m_saved);
+    unlink(m_path.c_str());
+}
+
+std::string StandardErrorCapture::Text() const {
+    std::fflush(stderr);
+    return m_path.empty() ? std::string() : ReadFile(m_path);
+}
+
 ReportReader::Seen ReadReport(QWidget* window) {
     ReportReader::Seen seen;
     seen.window = window->objectName().toStdString();
@@ -192,12 +220,22 @@ UserScript& UserScript::Then(const char* windowName, Action action) {
     return *this;
 }
 
+UserScript& UserScript::ThenReport(const char* windowName, Action action) {
+    m_steps.push_back({windowName, std::move(action), true});
+    return *this;
+}
+
 void UserScript::Poll() {
     if (m_busy || m_steps.empty())
         return;
     QWidget* w = FindWindow(m_steps.front().window.c_str());
     if (!w)
         return;
+    if (m_steps.front().report) {
+        auto* report = w->findChild<QWidget*>("failureReport");
+        if (!report || !report->isVisible())
+            return;
+    }
     // Run from a fresh event: the polling timer does not fire again while its own slot is
     // still inside a modal window that an action opened.
     m_busy = true;

@@ -63,6 +63,8 @@ public:
     UserScript();
     ~UserScript();
     UserScript& Then(const char* windowName, Action action);
+    // Waits until the window shows its failure report.
+    UserScript& ThenReport(const char* windowName, Action action);
     bool Done() const { return m_steps.empty(); }
     std::string Pending() const { return m_steps.empty() ? "" : m_steps.front().window; }
 
@@ -70,6 +72,7 @@ private:
     struct Step {
         std::string window;
         Action action;
+        bool report = false;
     };
     void Poll();
     std::deque<Step> m_steps;
@@ -100,6 +103,21 @@ private:
 
 // What a failure report shows now (window must be showing one).
 ReportReader::Seen ReadReport(QWidget* window);
+
+// Collects what the process writes to standard error while it lives.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture();
+    ~StandardErrorCapture();
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+    // What was written so far (the capture goes on).
+    std::string Text() const;
+
+private:
+    int m_saved = -1;
+    std::string m_path;
+};
 
 // Clicks the child button with this objectName; returns whether it was there.
 bool Click(QWidget* window, const char* buttonName);
