@@ -138,8 +138,8 @@ Finding FindPatch(Session& s, ProgressWindow& window, Report& report) {
         const std::string base = ServerBase(server, report);
         if (base.empty())
             continue;
-        window.SetStatus("Asking " + Trimmed(server) + " for the newest version of " +
-                         c.displayName + "...");
+        window.SetStatus("Asking ", Trimmed(server),
+                         " for the newest version of " + c.displayName + "...");
         const std::string url = FileUrl(base, "catalogue.ini");
         const Fetched cat = FetchSmall(url, net, window);
         if (cat.cancelled) {

@@ -6,16 +6,19 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace norvpatch {
 
-// A label that keeps to one line: text wider than the label loses its middle (where a long
-// URL is least telling) and the whole text is in the tool tip.
+// A label that keeps to one line: when the text is wider than the label, the URL in it loses
+// its middle (the scheme, host and file name stay), and the whole text is in the tool tip.
 class StatusLabel : public QLabel {
 public:
-    void SetFullText(const QString& text) {
-        m_full = text;
-        setToolTip(text);
+    void SetParts(const QString& before, const QString& url, const QString& after) {
+        m_before = before;
+        m_url = url;
+        m_after = after;
+        setToolTip(before + url + after);
         Elide();
     }
 
@@ -24,13 +27,14 @@ protected:
         QLabel::resizeEvent(event);
         Elide();
     }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
 
 private:
     void Elide() {
-        setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, contentsRect().width()));
+        const QFontMetrics fm = fontMetrics();
+        const int room = contentsRect().width() - fm.horizontalAdvance(m_before + m_after);
+        setText(m_before + fm.elidedText(m_url, Qt::ElideMiddle, std::max(room, 0)) + m_after);
     }
-    QString m_full;
+    QString m_before, m_url, m_after;
 };
 
 ProgressWindow::ProgressWindow(QWidget* parent, const std::string& title, bool cancellable,
@@ -65,7 +69,13 @@ ProgressWindow::ProgressWindow(QWidget* parent, const std::string& title, bool c
 }
 
 void ProgressWindow::SetStatus(const std::string& text) {
-    m_status->SetFullText(QString::fromStdString(text));
+    m_status->SetParts(QString::fromStdString(text), {}, {});
+}
+
+void ProgressWindow::SetStatus(const std::string& before, const std::string& url,
+                               const std::string& after) {
+    m_status->SetParts(QString::fromStdString(before), QString::fromStdString(url),
+                       QString::fromStdString(after));
 }
 
 } // namespace norvpatch

@@ -15,6 +15,8 @@ class ProgressWindow : public WaitWindow {
 public:
     ProgressWindow(QWidget* parent, const std::string& title, bool cancellable, bool attended);
     void SetStatus(const std::string& text);
+    // before, url and after on one line; when they do not fit, the url loses its middle.
+    void SetStatus(const std::string& before, const std::string& url, const std::string& after);
 
 private:
     StatusLabel* m_status;
