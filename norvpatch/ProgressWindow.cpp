@@ -65,7 +65,7 @@ ProgressWindow::ProgressWindow(QWidget* parent, const std::string& title, bool c
     column->addWidget(buttons);
     layout->addWidget(working);
     SetWorkingPart(working, layout);
-    resize(440, sizeHint().height());
+    resize(560, sizeHint().height());
 }
 
 void ProgressWindow::SetStatus(const std::string& text) {
