@@ -7,28 +7,26 @@
 
 namespace norvpatch {
 
-namespace {
-// Catalogues, host lists and signatures are small; anything bigger is not one of them.
-constexpr std::size_t kSmallFileLimit = 1 << 20;
-} // namespace
-
 Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindow& window) {
     Fetched f;
-    Transfer t(url, net, [&f](const char* data, std::size_t n) {
+    Transfer t(url, net.ForSmallFile(), [&f](const char* data, std::size_t n) {
         if (f.text.size() + n > kSmallFileLimit)
             return false;
+        if (f.text.empty())
+            f.text.reserve(256 * 1024);
         f.text.append(data, n);
         return true;
     });
     f.cancelled = !RunResponsive(t, window);
-    f.ok = !f.cancelled && t.Outcome().ok;
-    f.effectiveUrl = t.Outcome().effectiveUrl;
+    f.outcome = t.Outcome();
+    f.ok = !f.cancelled && f.outcome.ok;
+    f.effectiveUrl = f.outcome.effectiveUrl;
     return f;
 }
 
 bool Trusted(const Fetched& catalogue, const std::string& base, const NetworkSettings& net,
              WaitWindow& window, bool& cancelled) {
-    if (SchemeOf(catalogue.effectiveUrl) != "http")
+    if (!catalogue.outcome.plainHttp)
         return true;
     const Fetched sig = FetchSmall(FileUrl(base, "catalogue.ini.sig"), net, window);
     cancelled = sig.cancelled;

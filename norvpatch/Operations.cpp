@@ -73,7 +73,6 @@ NR_RESULT CheckForPatch(Session& s, bool abortable) {
 }
 
 NR_RESULT DownloadPatch(Session& s) {
-    s.patchFile.clear();
     const Configuration& c = s.config;
     Finding found;
     std::vector<Host> hosts;
@@ -102,8 +101,8 @@ NR_RESULT DownloadPatch(Session& s) {
         Log("user cancelled the host selection");
         return NR_USER_ABORTED;
     }
-    const Host& host = hosts[std::size_t(select.Chosen())];
-    Log("host chosen: " + Quoted(host.name) + " " + host.url);
+    const std::size_t chosen = std::size_t(select.Chosen());
+    Log("host chosen: " + Quoted(hosts[chosen].name) + " " + hosts[chosen].url);
 
     const QString folder =
         c.patchFolder.empty() ? QDir::tempPath() : QString::fromStdString(c.patchFolder);
@@ -119,7 +118,7 @@ NR_RESULT DownloadPatch(Session& s) {
         return NR_DOWNLOAD_FAILED;
     }
     const NetworkSettings net = NetworkSettings::FromEnvironment(s.proxy);
-    return FetchPatch(s, host, found.entry, destination, net, s.patchFile);
+    return FetchPatch(s, hosts, chosen, found.entry, destination, net, s.patchFile);
 }
 
 } // namespace norvpatch
