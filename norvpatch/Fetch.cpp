@@ -9,14 +9,21 @@ namespace norvpatch {
 
 Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindow& window) {
     Fetched f;
-    Transfer t(url, net.ForSmallFile(), [&f](const char* data, std::size_t n) {
+    const Transfer* transfer = nullptr;
+    Transfer t(url, net.ForSmallFile(), [&](const char* data, std::size_t n) {
         if (f.text.size() + n > kSmallFileLimit)
             return false;
-        if (f.text.empty())
-            f.text.reserve(256 * 1024);
+        // Growing a string of many megabytes by doubling would copy it several times over.
+        if (f.text.capacity() == 0) {
+            const std::int64_t expected = transfer->Expected();
+            f.text.reserve(expected > 0 && std::uint64_t(expected) <= kSmallFileLimit
+                               ? std::size_t(expected)
+                               : 256 * 1024);
+        }
         f.text.append(data, n);
         return true;
     });
+    transfer = &t;
     f.cancelled = !RunResponsive(t, window);
     f.outcome = t.Outcome();
     f.ok = !f.cancelled && f.outcome.ok;
