@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "patchclient/NorvPatch.h"
+#include "norvpatch/NorvPatch.h"
 
 class QBoxLayout;
 class QDialogButtonBox;

@@ -236,7 +236,6 @@ NR_RESULT CheckForPatch(Session& s, bool abortable) {
 }
 
 NR_RESULT DownloadPatch(Session& s) {
-    s.patchFile.clear();
     LoadProxyOnce(s);
     const Configuration& c = s.config;
     const bool attended = Attended(c);
@@ -276,11 +275,10 @@ NR_RESULT DownloadPatch(Session& s) {
         }
         chosen = std::size_t(select.Chosen());
     }
-    const Host& host = hosts[chosen];
     Log(std::string(attended ? "host chosen: " : "unattended, first host taken: ") +
-        Quoted(host.name) + " " + host.url);
+        Quoted(hosts[chosen].name) + " " + hosts[chosen].url);
 
-    DownloadDialog dialog(c.parent, c.download, c.displayName, found.entry.file, host.name,
+    DownloadDialog dialog(c.parent, c.download, c.displayName, found.entry.file, hosts[chosen].name,
                           found.entry.size, attended);
     OfferProxy(s, dialog);
     dialog.Appear();
@@ -292,12 +290,9 @@ NR_RESULT DownloadPatch(Session& s) {
             report.Add(why);
             return {NR_DOWNLOAD_FAILED, failure};
         }
-        const NR_RESULT r =
-            FetchPatch(host, found.entry, destination, Net(s), dialog, s.patchFile, why);
-        if (r != NR_DOWNLOAD_FAILED)
-            return {r, ""};
-        report.Add(why);
-        return {r, failure};
+        const NR_RESULT r = FetchPatch(hosts, chosen, found.entry, destination, Net(s), dialog,
+                                       s.patchFile, report);
+        return {r, r == NR_DOWNLOAD_FAILED ? failure : ""};
     });
 }
 

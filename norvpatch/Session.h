@@ -9,6 +9,7 @@
 
 #include "norvpatch/DialogParts.h"
 #include "norvpatch/Proxy.h"
+#include "norvpatch/VerifiedFile.h"
 
 class QWidget;
 
@@ -30,7 +31,7 @@ struct Session {
     Configuration config;
     ProxySettings proxy;
     bool proxyLoaded = false; // proxy read from the user's proxy.ini, at the first operation
-    std::string patchFile;    // "" unless the last download was verified
+    VerifiedFile patchFile;   // the last verified download, while it lies there unchanged
 };
 
 Session& TheSession();

@@ -7,7 +7,7 @@ packages=(
     cmake g++ make pkg-config
     qt6-base-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libcurl4-openssl-dev libssl-dev
+    libssl-dev
     fonts-dejavu-core
     xvfb xauth tinyproxy curl
 )

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/norvpatch/LoopbackServer.h"
 #include "tests/norvpatch/Support.h"
@@ -223,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return std::vector{f.HttpFeed("/", "1.1", Sig::Trusted, Fault::Truncate)};
                    },
                    NR_NO_CONNECTION,
-                   {"{http}catalogue.ini: Transferred a partial file"}},
+                   {"{http}catalogue.ini: the connection closed before the end of the file"}},
         ServerCase{
             "NothingListening",
             [](CheckFixture&) { return std::vector<std::string>{"http://127.0.0.1:1/feed"}; },
@@ -283,6 +284,27 @@ INSTANTIATE_TEST_SUITE_P(
                        WriteFile(f.Folder("a") + "/catalogue.ini",
                                  "[NorvDemo]\nversion=9.0\nfile=.profile\nsize=1\nsha256=" +
                                      std::string(64, 'a') + "\n");
+                       return std::vector{f.Folder("a"), f.FolderFeed("b", "1.1")};
+                   },
+                   NR_PATCH_FOUND},
+        ServerCase{"ControlCharacterInFileNameSkippedForNextServer",
+                   [](CheckFixture& f) {
+                       WriteFile(f.Folder("a") + "/catalogue.ini",
+                                 "[NorvDemo]\nversion=9.0\nfile=a\rb\nsize=1\nsha256=" +
+                                     std::string(64, 'a') + "\n");
+                       return std::vector{f.Folder("a"), f.FolderFeed("b", "1.0")};
+                   },
+                   NR_UP_TO_DATE},
+        ServerCase{"CatalogueThatIsAFifoSkippedForNextServer",
+                   [](CheckFixture& f) {
+                       QDir().mkpath(QString::fromStdString(f.Folder("a")));
+                       mkfifo((f.Folder("a") + "/catalogue.ini").c_str(), 0600);
+                       return std::vector{f.Folder("a"), f.FolderFeed("b", "1.1")};
+                   },
+                   NR_PATCH_FOUND},
+        ServerCase{"CatalogueThatIsAFolderSkippedForNextServer",
+                   [](CheckFixture& f) {
+                       QDir().mkpath(QString::fromStdString(f.Folder("a") + "/catalogue.ini"));
                        return std::vector{f.Folder("a"), f.FolderFeed("b", "1.1")};
                    },
                    NR_PATCH_FOUND}),

@@ -22,7 +22,17 @@ bool CopyBeside(const QString& from, const QString& folder) {
     return QFile::copy(from, to) && QFile::setPermissions(to, QFile::permissions(from));
 }
 
-TEST(DriverRun, UnattendedDownloadEndsByItselfWithThePatchStarted) {
+struct RunCase {
+    const char* name;
+    Fault firstHost; // how the first host serves the patch
+};
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DriverRun : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(DriverRun, UnattendedDownloadEndsByItselfWithThePatchStarted) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString folder = QFileInfo(dir.path()).canonicalFilePath();
@@ -30,7 +40,8 @@ TEST(DriverRun, UnattendedDownloadEndsByItselfWithThePatchStarted) {
     // The program, its library and the build tree's trusted keys, as an installation has them.
     const QString bin = QFileInfo(PATCHDRIVER_EXE).absolutePath();
     for (const QString& file :
-         {QString(PATCHDRIVER_EXE), bin + "/libNorvPatch.so", bin + "/norvpatch-trusted-keys.txt"})
+         {QString(PATCHDRIVER_EXE), bin + "/libNorvPatch.so", bin + "/libNorvPatchNetwork.so",
+          bin + "/norvpatch-trusted-keys.txt"})
         ASSERT_TRUE(CopyBeside(file, folder)) << file.toStdString();
 
     const std::string marker = home + "/patch-ran";
@@ -41,7 +52,7 @@ TEST(DriverRun, UnattendedDownloadEndsByItselfWithThePatchStarted) {
     server.Serve("/feed/catalogue.ini", catalogue);
     server.Serve("/feed/catalogue.ini.sig", SignWithTrustedKey(catalogue));
     server.Serve("/feed/hosts.ini", "[First]\nurl=/one/\n[Second]\nurl=/two/\n");
-    server.Serve("/one/NorvDemoPatch", patch);
+    server.Serve("/one/NorvDemoPatch", patch, GetParam().firstHost);
     server.Serve("/two/NorvDemoPatch", patch);
 
     WriteFile(home + "/PatchDriver.ini", "[ApplicationInfo]\nProductName=NorvDemo\n"
@@ -77,8 +88,14 @@ TEST(DriverRun, UnattendedDownloadEndsByItselfWithThePatchStarted) {
         QThread::msleep(20);
     EXPECT_EQ(ReadFile(marker), home + "/patches/NorvDemoPatch\n") << trace;
     EXPECT_EQ(server.CountRequests("/one/NorvDemoPatch"), 1);
-    EXPECT_EQ(server.CountRequests("/two/NorvDemoPatch"), 0);
+    EXPECT_EQ(server.CountRequests("/two/NorvDemoPatch"),
+              GetParam().firstHost == Fault::None ? 0 : 1);
     EXPECT_NE(trace.find("unattended, first host taken: \"First\""), std::string::npos) << trace;
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, DriverRun,
+                         ::testing::Values(RunCase{"FirstHostServes", Fault::None},
+                                           RunCase{"FirstHostFailsMidTransfer", Fault::Truncate}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "platform/dialogwindow.h"
+#include "platform/qt/dialogwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,7 +17,7 @@
 #include "platform/dialog.h"
 #include "platform/dialogmanager.h"
 #include "platform/icon.h"
-#include "platform/qtwindow.h"
+#include "platform/qt/qtwindow.h"
 #include "platform/winapp.h"
 
 namespace {
@@ -59,6 +59,10 @@ char LetterOf(int key) {
     return char('0' + (key - Qt::Key_0));
 }
 } // namespace
+
+DialogWindow* AfxDialogWindowOf(HWND hWnd) {
+    return AfxIsWindow(hWnd) ? qobject_cast<DialogWindow*>(AfxWidget(hWnd)) : nullptr;
+}
 
 QFont AfxDialogFont(const DLGTEMPLATE& dlgTemplate) {
     QFont font(QString::fromUtf8(dlgTemplate.pszFont));

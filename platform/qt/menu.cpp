@@ -3,13 +3,13 @@
 #include <QMenu>
 #include <cstring>
 
-#include "platform/dialogwindow.h"
-#include "platform/qtwindow.h"
+#include "platform/qt/dialogwindow.h"
+#include "platform/qt/qtwindow.h"
 #include "platform/resources.h"
 #include "platform/utf8cut.h"
 
 HMENU GetSystemMenu(HWND hWnd, BOOL) {
-    auto* pWindow = AfxIsWindow(hWnd) ? qobject_cast<DialogWindow*>(AfxWidget(hWnd)) : nullptr;
+    DialogWindow* pWindow = AfxDialogWindowOf(hWnd);
     return pWindow ? reinterpret_cast<HMENU>(pWindow->SystemMenu()) : nullptr;
 }
 

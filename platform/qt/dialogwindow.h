@@ -22,14 +22,17 @@ QFont AfxDialogFont(const DLGTEMPLATE& dlgTemplate);
 DialogBaseUnits AfxDialogBaseUnits(const QFont& font);
 QRect AfxMapDialogRect(const DialogBaseUnits& units, int x, int y, int cx, int cy);
 
+class DialogWindow;
+// The dialog window hWnd stands for; null when it is none or no longer exists.
+DialogWindow* AfxDialogWindowOf(HWND hWnd);
+
 class DialogWindow : public QWidget {
     Q_OBJECT
 public:
     DialogWindow(CDialog& dialog, const DLGTEMPLATE& dlgTemplate, QWidget* pOwner);
 
-    // The control with that identifier, or null; the items in template order.
+    // The control with that identifier, or null.
     QWidget* Item(int nID) const;
-    const std::vector<QPointer<QWidget>>& Items() const { return m_items; }
 
     // The system menu: "Close" and whatever was appended; null without WS_SYSMENU.
     QMenu* SystemMenu();

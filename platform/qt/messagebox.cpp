@@ -1,5 +1,6 @@
 #include "platform/messagebox.h"
 
+#include "platform/qt/qtwindow.h"
 #include "platform/seams.h"
 
 #include <QApplication>
@@ -19,16 +20,7 @@ constexpr int kTitleBarAllowance = 120;
 
 constexpr UINT MB_ICONMASK = 0x000000F0;
 
-std::function<void(const MessageBoxRecord&)>& message_box_hook() {
-    static std::function<void(const MessageBoxRecord&)> hook;
-    return hook;
-}
-
 } // namespace
-
-void AfxSetMessageBoxHook(std::function<void(const MessageBoxRecord&)> hook) {
-    message_box_hook() = std::move(hook);
-}
 
 int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
@@ -36,16 +28,8 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     const MessageBoxRecord record{hWnd, lpText ? lpText : "", lpCaption ? lpCaption : "Error",
                                   uType};
 
-    QWidget* owner = hWnd ? reinterpret_cast<QWidget*>(hWnd)->window() : nullptr;
-    // Qt does not always hand activation and focus back when a nested modal window closes
-    // (the owner can be left inactive with no focus widget), so they are noted here and given
-    // back below.
-    QPointer<QWidget> back = owner ? owner : QApplication::activeWindow();
-    QPointer<QWidget> focus;
-    if (back) {
-        QWidget* current = QApplication::focusWidget();
-        focus = current && current->window() == back ? current : back->focusWidget();
-    }
+    QWidget* owner = hWnd ? AfxWidget(hWnd)->window() : nullptr;
+    const ActiveWindowNote before(owner);
 
     // On the heap and watched: the owner may be destroyed while the box runs, and the box with it.
     QPointer<QMessageBox> box = new QMessageBox(owner);
@@ -69,7 +53,7 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
 
     // Runs once the modal loop has started, the box shown. Without a window manager nothing
     // activates a new window, so the box asks for it itself.
-    QTimer::singleShot(0, box, [box, hook = message_box_hook(), &record] {
+    QTimer::singleShot(0, box, [box, hook = AfxGetTestHooks().messageBox, &record] {
         box->activateWindow();
         if (!hook)
             return;
@@ -80,10 +64,6 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     box->exec();
     delete box;
 
-    if (back) {
-        back->activateWindow();
-        if (focus)
-            focus->setFocus(Qt::ActiveWindowFocusReason);
-    }
+    before.Restore();
     return IDOK;
 }
