@@ -129,8 +129,9 @@ WaitWindow::Choice WaitWindow::ShowReport(const std::string& headline,
     for (const std::string& line : reasons)
         list->addItem(QString::fromStdString(line));
     list->setMinimumWidth(520);
-    list->setMinimumHeight(list->sizeHintForRow(0) *
-                           int(std::min<std::size_t>(reasons.size(), 6) + 1));
+    // As tall as its lines (up to eight, then it scrolls): the Details view takes the rest.
+    const int rows = int(std::clamp<std::size_t>(reasons.size(), 1, 8));
+    list->setFixedHeight(rows * list->fontMetrics().lineSpacing() + 2 * list->frameWidth() + 6);
     layout->addWidget(list);
     auto* details = new QPlainTextEdit;
     details->setObjectName("detailsView");
@@ -141,6 +142,7 @@ WaitWindow::Choice WaitWindow::ShowReport(const std::string& headline,
         lines << QString::fromStdString(line);
     details->setPlainText(lines.join('\n'));
     details->setMinimumHeight(200);
+    details->setMinimumWidth(640);
     details->hide();
     layout->addWidget(details);
 
