@@ -25,7 +25,7 @@ std::string FormatBytes(double bytes) {
 DownloadDialog::DownloadDialog(QWidget* parent, const DialogLook& look,
                                const std::string& displayName, const std::string& file,
                                const std::string& hostName, std::uint64_t size, bool attended)
-    : WaitWindow(parent, true, attended), m_size(size), m_file(file) {
+    : WaitWindow(parent, true, attended), m_size(size), m_file(file), m_host(hostName) {
     setObjectName("NorvPatchDownloadDialog");
     setWindowTitle(QString::fromStdString("Downloading " + displayName));
     auto* outer = new QHBoxLayout(this);
@@ -72,6 +72,7 @@ DownloadDialog::DownloadDialog(QWidget* parent, const DialogLook& look,
 }
 
 void DownloadDialog::ResetProgress() {
+    m_what->setText(QString::fromStdString(m_file + " from " + m_host)); // a retry starts there
     m_clock.start();
     ShowProgress(0, -1);
 }

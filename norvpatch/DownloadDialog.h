@@ -28,6 +28,7 @@ protected:
 private:
     std::uint64_t m_size;
     std::string m_file;
+    std::string m_host; // the host chosen first
     QLabel* m_what;
     QElapsedTimer m_clock;
     QProgressBar* m_bar;
