@@ -10,6 +10,7 @@ namespace norvpatch {
 
 namespace {
 std::mutex g_logMutex;
+TraceCapture* g_capture = nullptr; // guarded by g_logMutex
 
 const char* LogPath() {
     const char* path = std::getenv("NORVPATCH_LOG");
@@ -35,12 +36,29 @@ std::string MaskUrlPasswords(std::string_view text) {
 }
 
 bool LogEnabled() {
-    return LogPath() != nullptr;
+    std::lock_guard lock(g_logMutex);
+    return LogPath() != nullptr || g_capture != nullptr;
+}
+
+TraceCapture::TraceCapture() {
+    std::lock_guard lock(g_logMutex);
+    g_capture = this;
+}
+
+TraceCapture::~TraceCapture() {
+    std::lock_guard lock(g_logMutex);
+    if (g_capture == this)
+        g_capture = nullptr;
+}
+
+std::vector<std::string> TraceCapture::Lines() const {
+    std::lock_guard lock(g_logMutex);
+    return m_lines;
 }
 
 void Log(std::string_view line) {
     const char* path = LogPath();
-    if (!path)
+    if (!path && !LogEnabled())
         return;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -50,9 +68,14 @@ void Log(std::string_view line) {
     const size_t n = strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
     std::snprintf(stamp + n, sizeof stamp - n, ".%03ld", now.tv_nsec / 1000000);
 
-    // Opened per line so that a tester can move or truncate the file between calls.
+    // The Details view shows the same masked line as the file.
     const std::string masked = MaskUrlPasswords(line);
     std::lock_guard lock(g_logMutex);
+    if (g_capture)
+        g_capture->m_lines.push_back(std::string(stamp) + " " + masked);
+    if (!path)
+        return;
+    // Opened per line so that a tester can move or truncate the file between calls.
     if (FILE* f = std::fopen(path, "a")) {
         std::fprintf(f, "%s %s\n", stamp, masked.c_str());
         std::fclose(f);
