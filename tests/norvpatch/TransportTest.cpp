@@ -158,6 +158,13 @@ public:
     std::string Path(const std::string& name) const {
         return QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString();
     }
+    // The feed in the folder "feed", patches into "patches".
+    LibraryConfig Basic() const {
+        LibraryConfig s;
+        s.servers = {Path("feed")};
+        s.patchFolder = Path("patches");
+        return s;
+    }
 };
 
 TEST_F(Limits, ACatalogueSentAByteAtATimeEndsAtTheDeadline) {
@@ -180,12 +187,9 @@ TEST_F(Limits, APatchSlowerThanTheMinimumRateFailsAndLeavesNothing) {
     WriteFile(Path("feed/catalogue.ini"), CatalogueSection("NorvDemo", "1.1", "P", kPatch));
     WriteFile(Path("feed/hosts.ini"), "[Slow]\nurl=" + server.Url("/m/") + "\n");
     server.Serve("/m/P", kPatch, Fault::Trickle);
-    LibraryConfig s;
-    s.servers = {Path("feed")};
-    s.patchFolder = Path("patches");
     ReportReader reader;
-    EXPECT_EQ(DownloadTakingTheFirstHost(s), NR_DOWNLOAD_FAILED);
-    EXPECT_EQ(FilesIn(s.patchFolder), std::vector<std::string>{});
+    EXPECT_EQ(DownloadTakingTheFirstHost(Basic()), NR_DOWNLOAD_FAILED);
+    EXPECT_EQ(FilesIn(Path("patches")), std::vector<std::string>{});
     EXPECT_EQ(reader.Lines(),
               std::vector<std::string>{server.Url("/m/P") + ": slower than 1000 bytes/s over 1 s"});
 }
@@ -207,12 +211,9 @@ TEST_P(LocalPatchName, ThatIsNotARegularFileIsAFailedDownload) {
     WriteFile(Path("feed/hosts.ini"), "[Here]\nurl=files/\n");
     QDir().mkpath(QString::fromStdString(Path("feed/files")));
     GetParam().make(Path("feed/files/P"));
-    LibraryConfig s;
-    s.servers = {Path("feed")};
-    s.patchFolder = Path("patches");
     ReportReader reader;
-    EXPECT_EQ(DownloadTakingTheFirstHost(s), NR_DOWNLOAD_FAILED);
-    EXPECT_EQ(FilesIn(s.patchFolder), std::vector<std::string>{});
+    EXPECT_EQ(DownloadTakingTheFirstHost(Basic()), NR_DOWNLOAD_FAILED);
+    EXPECT_EQ(FilesIn(Path("patches")), std::vector<std::string>{});
     ASSERT_EQ(reader.Lines().size(), 1u);
     EXPECT_NE(reader.Lines()[0].find("not a regular file"), std::string::npos) << reader.Lines()[0];
 }
@@ -365,12 +366,6 @@ public:
         WriteFile(Path("feed/catalogue.ini"), CatalogueSection("NorvDemo", "1.1", "P", kPatch));
         WriteFile(Path("feed/hosts.ini"), "[One]\nurl=" + server.Url("/one/") +
                                               "\n[Two]\nurl=" + server.Url("/two/") + "\n");
-    }
-    LibraryConfig Basic() {
-        LibraryConfig s;
-        s.servers = {Path("feed")};
-        s.patchFolder = Path("patches");
-        return s;
     }
 };
 
