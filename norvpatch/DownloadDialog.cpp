@@ -25,7 +25,7 @@ std::string FormatBytes(double bytes) {
 DownloadDialog::DownloadDialog(QWidget* parent, const DialogLook& look,
                                const std::string& displayName, const std::string& file,
                                const std::string& hostName, std::uint64_t size, bool attended)
-    : WaitWindow(parent, true, attended), m_size(size), m_file(file), m_host(hostName) {
+    : WaitWindow(parent, true, attended), m_size(size), m_file(file) {
     setObjectName("NorvPatchDownloadDialog");
     setWindowTitle(QString::fromStdString("Downloading " + displayName));
     auto* outer = new QHBoxLayout(this);
@@ -72,15 +72,13 @@ DownloadDialog::DownloadDialog(QWidget* parent, const DialogLook& look,
 }
 
 void DownloadDialog::ResetProgress() {
-    m_what->setText(QString::fromStdString(m_file + " from " + m_host)); // a retry starts there
     m_clock.start();
     ShowProgress(0, -1);
 }
 
-void DownloadDialog::TryNextHost(const std::string& failed, const std::string& why,
-                                 const std::string& next) {
-    m_what->setText(QString::fromStdString(m_file + " from " + next + "\n" + failed + ": " + why +
-                                           "; trying the next host"));
+void DownloadDialog::ShowHost(const std::string& hostName, const std::string& note) {
+    m_what->setText(
+        QString::fromStdString(m_file + " from " + hostName + (note.empty() ? "" : "\n" + note)));
 }
 
 void DownloadDialog::ShowProgress(std::uint64_t received, std::int64_t) {

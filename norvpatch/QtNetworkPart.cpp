@@ -24,7 +24,7 @@ namespace norvpatch {
 
 namespace {
 constexpr int kMaxRedirects = 5;
-constexpr qint64 kReadBlock = 256 * 1024;
+constexpr qint64 kReadBlock = 1024 * 1024;
 
 QString Env(const char* name) {
     return qEnvironmentVariable(name);
@@ -178,7 +178,8 @@ void Run(NetworkJob& job) {
     });
     const WakerScope scope{job};
     std::optional<QSslConfiguration> tls; // made for the first https request: it loads TLS
-    std::vector<char> buffer(std::size_t(kReadBlock), '\0');
+    // Left untouched until bytes arrive: a small file's transfer touches only what it reads.
+    const std::unique_ptr<char[]> buffer(new char[std::size_t(kReadBlock)]);
 
     QString url = QString::fromStdString(job.Address());
     bool plainHttp = QUrl::fromEncoded(url.toUtf8()).scheme() == "http";
@@ -228,12 +229,12 @@ void Run(NetworkJob& job) {
                     else
                         return stop();
                 }
-                const qint64 n = reply->read(buffer.data(), kReadBlock);
+                const qint64 n = reply->read(buffer.get(), kReadBlock);
                 if (n <= 0)
                     break;
                 if (body == Body::Deliver) {
                     bodyBytes += n;
-                    if (!job.Deliver(buffer.data(), std::size_t(n)))
+                    if (!job.Deliver(buffer.get(), std::size_t(n)))
                         return stop();
                 }
             }
