@@ -24,19 +24,25 @@ std::string FormatBytes(double bytes) {
 
 DownloadDialog::DownloadDialog(QWidget* parent, const DialogLook& look,
                                const std::string& displayName, const std::string& file,
-                               const std::string& hostName, std::uint64_t size)
-    : WaitWindow(parent, true), m_size(size) {
+                               const std::string& hostName, std::uint64_t size, bool attended)
+    : WaitWindow(parent, true, attended), m_size(size), m_file(file) {
     setObjectName("NorvPatchDownloadDialog");
     setWindowTitle(QString::fromStdString("Downloading " + displayName));
     auto* outer = new QHBoxLayout(this);
     AddImage(outer, look.imageFile);
-    auto* column = new QVBoxLayout;
-    outer->addLayout(column);
+    auto* report = new QVBoxLayout;
+    outer->addLayout(report);
+    auto* working = new QWidget;
+    auto* column = new QVBoxLayout(working);
+    column->setContentsMargins(0, 0, 0, 0);
+    report->addWidget(working);
+    SetWorkingPart(working, report);
 
-    auto* what = new QLabel(QString::fromStdString(file + " from " + hostName));
-    what->setObjectName("fileLabel");
-    what->setMinimumWidth(380);
-    column->addWidget(what);
+    m_what = new QLabel(QString::fromStdString(file + " from " + hostName));
+    m_what->setObjectName("fileLabel");
+    m_what->setMinimumWidth(380);
+    m_what->setWordWrap(true);
+    column->addWidget(m_what);
     m_bar = new QProgressBar;
     m_bar->setObjectName("progressBar");
     m_bar->setRange(0, 1000);
@@ -62,8 +68,17 @@ DownloadDialog::DownloadDialog(QWidget* parent, const DialogLook& look,
     connect(cancel, &QPushButton::clicked, this, [this] { RequestCancel(); });
     column->addWidget(buttons);
 
+    ResetProgress();
+}
+
+void DownloadDialog::ResetProgress() {
     m_clock.start();
     ShowProgress(0, -1);
+}
+
+void DownloadDialog::ShowHost(const std::string& hostName, const std::string& note) {
+    m_what->setText(
+        QString::fromStdString(m_file + " from " + hostName + (note.empty() ? "" : "\n" + note)));
 }
 
 void DownloadDialog::ShowProgress(std::uint64_t received, std::int64_t) {

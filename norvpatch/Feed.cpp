@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 #include <cctype>
 
 #include "norvpatch/IniText.h"
@@ -11,10 +12,15 @@ namespace norvpatch {
 
 namespace {
 // A patch's file name lands in the user's patch folder and is made executable, so it may name
-// nothing but a plain, visible file there: no path, and no dot file such as ".profile".
+// nothing but a plain, visible file there: no path, no dot file such as ".profile", and no
+// control character that would hide what the name is (bytes of 0x80 and up are UTF-8's).
 bool IsPlainFileName(const std::string& name) {
-    return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
+    if (name.empty() || name[0] == '.')
+        return false;
+    for (const unsigned char c : name)
+        if (c < 0x20 || c == 0x7F || c == '/')
+            return false;
+    return true;
 }
 
 std::optional<std::uint64_t> ParseSize(const std::string& text) {
@@ -40,18 +46,44 @@ std::optional<std::string> ParseSha256(std::string text) {
     return text;
 }
 
+// Product names are typed by people; "norvdemo" means NorvDemo. Only ASCII letters fold, so
+// that the rule does not depend on the locale.
+bool SameProduct(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 std::string WithSlash(std::string url) {
     if (url.empty() || url.back() != '/')
         url += '/';
     return url;
 }
+
+// The first section named product, read in one pass that copies nothing else: catalogues hold
+// up to 64 MiB of other products.
+std::optional<IniSection> FindSection(std::string_view text, std::string_view product) {
+    std::optional<IniSection> found;
+    IniReader reader(text);
+    IniReader::Line line;
+    while (found ? reader.Next(line) : reader.NextSection(line)) {
+        if (line.kind == IniReader::Kind::Section) {
+            if (found)
+                break;
+            if (SameProduct(line.name, product))
+                found = IniSection{std::string(line.name), {}};
+        } else if (found) {
+            found->values.emplace_back(std::string(line.name), std::string(line.value));
+        }
+    }
+    return found;
+}
 } // namespace
 
 CatalogueLookup FindProduct(std::string_view catalogueText, std::string_view product) {
     CatalogueLookup out;
-    for (const IniSection& s : ParseIni(catalogueText)) {
-        if (s.name != product)
-            continue;
+    if (const std::optional<IniSection> found = FindSection(catalogueText, product)) {
+        const IniSection& s = *found;
         out.productListed = true;
         CatalogueEntry e;
         e.version = s.Get("version").value_or("");
@@ -71,7 +103,6 @@ CatalogueLookup FindProduct(std::string_view catalogueText, std::string_view pro
             e.sha256 = *sha;
             out.entry = e;
         }
-        return out;
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #include "norvpatch/Log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -9,6 +10,7 @@ namespace norvpatch {
 
 namespace {
 std::mutex g_logMutex;
+TraceCapture* g_capture = nullptr; // guarded by g_logMutex
 
 const char* LogPath() {
     const char* path = std::getenv("NORVPATCH_LOG");
@@ -16,13 +18,47 @@ const char* LogPath() {
 }
 } // namespace
 
+std::string MaskUrlPasswords(std::string_view text) {
+    std::string out(text);
+    for (std::size_t scheme = out.find("://"); scheme != std::string::npos;
+         scheme = out.find("://", scheme + 3)) {
+        const std::size_t start = scheme + 3;
+        const std::size_t end = std::min(out.find_first_of("/?# \t\"'", start), out.size());
+        const std::size_t at = out.rfind('@', end - 1);
+        if (at == std::string::npos || at < start || end == start)
+            continue;
+        const std::size_t colon = out.find(':', start);
+        if (colon == std::string::npos || colon > at)
+            continue;
+        out.replace(colon + 1, at - colon - 1, "***");
+    }
+    return out;
+}
+
 bool LogEnabled() {
-    return LogPath() != nullptr;
+    std::lock_guard lock(g_logMutex);
+    return LogPath() != nullptr || g_capture != nullptr;
+}
+
+TraceCapture::TraceCapture() {
+    std::lock_guard lock(g_logMutex);
+    g_capture = this;
+}
+
+TraceCapture::~TraceCapture() {
+    std::lock_guard lock(g_logMutex);
+    if (g_capture == this)
+        g_capture = nullptr;
+}
+
+std::vector<std::string> TraceCapture::Lines() const {
+    std::lock_guard lock(g_logMutex);
+    return m_lines;
 }
 
 void Log(std::string_view line) {
     const char* path = LogPath();
-    if (!path)
+    if (!path && !LogEnabled())
         return;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -32,10 +68,16 @@ void Log(std::string_view line) {
     const size_t n = strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
     std::snprintf(stamp + n, sizeof stamp - n, ".%03ld", now.tv_nsec / 1000000);
 
-    // Opened per line so that a tester can move or truncate the file between calls.
+    // The Details view shows the same masked line as the file.
+    const std::string masked = MaskUrlPasswords(line);
     std::lock_guard lock(g_logMutex);
+    if (g_capture)
+        g_capture->m_lines.push_back(std::string(stamp) + " " + masked);
+    if (!path)
+        return;
+    // Opened per line so that a tester can move or truncate the file between calls.
     if (FILE* f = std::fopen(path, "a")) {
-        std::fprintf(f, "%s %.*s\n", stamp, int(line.size()), line.data());
+        std::fprintf(f, "%s %s\n", stamp, masked.c_str());
         std::fclose(f);
     }
 }

@@ -1,16 +1,23 @@
 #include "norvpatch/Transfer.h"
 
+#include <QUrl>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <curl/curl.h>
-#include <mutex>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
+#include "norvpatch/Feed.h"
 #include "norvpatch/Log.h"
+#include "norvpatch/NetworkJob.h"
 
 namespace norvpatch {
 
 namespace {
-std::once_flag g_curlInit;
+constexpr std::size_t kLocalBlock = 256 * 1024;
 
 long SecondsFromEnvironment(const char* name, long fallback) {
     const char* text = std::getenv(name);
@@ -19,6 +26,22 @@ long SecondsFromEnvironment(const char* name, long fallback) {
     char* end = nullptr;
     const long v = std::strtol(text, &end, 10);
     return (*end == '\0' && v > 0) ? v : fallback;
+}
+
+std::int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// "bytes 100-999/1000" for offset 100 of a 1000-byte file, blanks around it allowed.
+bool RangeMatches(std::string_view value, std::uint64_t offset, std::uint64_t total) {
+    const std::string expected = "bytes " + std::to_string(offset) + "-" +
+                                 std::to_string(total - 1) + "/" + std::to_string(total);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+        value.remove_suffix(1);
+    while (!value.empty() && value.front() == ' ')
+        value.remove_prefix(1);
+    return value == expected;
 }
 } // namespace
 
@@ -32,69 +55,86 @@ NetworkSettings NetworkSettings::FromEnvironment(const ProxySettings& proxy) {
     return s;
 }
 
+NetworkSettings NetworkSettings::ForSmallFile() const {
+    NetworkSettings s = *this;
+    s.deadlineSeconds = SecondsFromEnvironment("NORVPATCH_DEADLINE", 60);
+    s.minBytesPerSecond = 0;
+    return s;
+}
+
+NetworkSettings NetworkSettings::ForPatch() const {
+    NetworkSettings s = *this;
+    s.deadlineSeconds = 0;
+    s.minBytesPerSecond = std::uint64_t(SecondsFromEnvironment("NORVPATCH_MIN_RATE", 1024));
+    s.rateWindowSeconds = SecondsFromEnvironment("NORVPATCH_RATE_WINDOW", 30);
+    return s;
+}
+
+// What the network part sees of a Transfer.
+class Transfer::Job final : public NetworkJob {
+public:
+    explicit Job(Transfer& t) : m_t(t) {}
+    const std::string& Address() const override { return m_t.m_url; }
+    const NetworkSettings& Settings() const override { return m_t.m_settings; }
+    std::uint64_t ResumeFrom() const override { return m_t.m_resumeFrom; }
+    bool Cancelled() const override { return m_t.m_cancel; }
+    void SetWaker(std::function<void()> waker) override {
+        std::lock_guard lock(m_t.m_wakerMutex);
+        m_t.m_waker = std::move(waker);
+    }
+    bool BeginBody(long status, const std::string& contentRange,
+                   std::int64_t contentLength) override {
+        return m_t.BeginBody(status, contentRange, contentLength);
+    }
+    bool Deliver(const char* data, std::size_t size) override { return m_t.Deliver(data, size); }
+    bool Watch() override { return m_t.Watch(); }
+    void Fail(TransferFailure failure, std::string error) override {
+        m_t.Fail(failure, std::move(error));
+    }
+    bool Failed() const override { return m_t.m_outcome.failure != TransferFailure::None; }
+    void Reached(long status, const std::string& url, bool plainHttp) override {
+        m_t.m_outcome.status = status;
+        m_t.m_outcome.effectiveUrl = url;
+        m_t.m_outcome.plainHttp = plainHttp;
+    }
+    void Log(const std::string& line) override { norvpatch::Log(line); }
+
+private:
+    Transfer& m_t;
+};
+
 Transfer::Transfer(std::string url, const NetworkSettings& settings, Sink sink)
     : m_url(std::move(url)), m_settings(settings), m_sink(std::move(sink)) {
-    // curl_global_init is not thread-safe; the first transfer is always set up on the UI thread.
-    std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    m_multi = curl_multi_init();
-    CURL* e = curl_easy_init();
-    m_easy = e;
-
-    curl_easy_setopt(e, CURLOPT_URL, m_url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
-    // A redirect must not turn a web fetch into a read of a local file.
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, m_settings.connectTimeoutSeconds);
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "NorvPatch/1.0");
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnData);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
-
-    const ProxySettings& p = m_settings.proxy;
-    switch (p.mode) {
-    case ProxySettings::Mode::None:
-        curl_easy_setopt(e, CURLOPT_PROXY, ""); // "" also stops curl reading the environment
-        break;
-    case ProxySettings::Mode::System:
-        break; // curl reads http_proxy, https_proxy, all_proxy and no_proxy itself
-    case ProxySettings::Mode::Manual:
-        curl_easy_setopt(e, CURLOPT_PROXY, p.host.c_str());
-        curl_easy_setopt(e, CURLOPT_PROXYPORT, long(p.port));
-        curl_easy_setopt(e, CURLOPT_NOPROXY, ""); // the user's choice beats no_proxy
-        if (!p.user.empty()) {
-            curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, p.user.c_str());
-            curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, p.Password().c_str());
-            curl_easy_setopt(e, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
-        }
-        break;
-    }
-    curl_multi_add_handle(m_multi, e);
+    const std::string scheme = SchemeOf(m_url);
+    // Loaded here, on the thread that sets transfers up, rather than on a worker.
+    if (scheme == "http" || scheme == "https")
+        NetworkPart();
 }
 
 Transfer::~Transfer() {
     Cancel();
     Wait();
-    curl_multi_remove_handle(m_multi, m_easy);
-    curl_easy_cleanup(m_easy);
-    curl_multi_cleanup(m_multi);
+}
+
+void Transfer::ResumeFrom(std::uint64_t offset, std::uint64_t total, Begin begin) {
+    m_resumeFrom = offset < total ? offset : 0;
+    m_total = total;
+    m_begin = std::move(begin);
 }
 
 void Transfer::Start(std::function<void()> onFinished) {
     m_onFinished = std::move(onFinished);
-    Log("GET " + m_url + " " + m_settings.proxy.Describe());
+    const bool local = SchemeOf(m_url) == "file";
+    Log("GET " + m_url + (local ? "" : " " + m_settings.proxy.Describe()) +
+        (m_resumeFrom ? " from byte " + std::to_string(m_resumeFrom) : ""));
     m_worker = std::thread([this] { Run(); });
 }
 
 void Transfer::Cancel() {
     m_cancel = true;
-    curl_multi_wakeup(m_multi);
+    std::lock_guard lock(m_wakerMutex);
+    if (m_waker)
+        m_waker();
 }
 
 void Transfer::Wait() {
@@ -103,124 +143,155 @@ void Transfer::Wait() {
 }
 
 void Transfer::Run() {
-    // curl's own low-speed check averages over several seconds, so a transfer that stalls
-    // after a quick start would outlive the stall timeout by that much; this watch does not.
-    using Clock = std::chrono::steady_clock;
-    const auto stallLimit = std::chrono::seconds(m_settings.stallTimeoutSeconds);
-    auto lastActivity = Clock::now();
-    std::uint64_t lastReceived = 0;
-    bool stalled = false;
-    CURLcode code = CURLE_OK;
-    int running = 1;
-    while (running) {
-        if (curl_multi_perform(m_multi, &running) != CURLM_OK)
-            break;
-        if (!running || m_cancel)
-            break;
-        if (m_received != lastReceived) {
-            lastReceived = m_received;
-            lastActivity = Clock::now();
-        } else if (Clock::now() - lastActivity > stallLimit) {
-            stalled = true;
-            break;
+    m_startMs = m_lastActivityMs = m_windowStartMs = NowMs();
+    m_outcome.effectiveUrl = m_url;
+    const std::string scheme = SchemeOf(m_url);
+    if (scheme == "file") {
+        RunLocal();
+    } else if (scheme == "http" || scheme == "https") {
+        std::string why;
+        if (const RunNetworkJob run = NetworkPart(&why)) {
+            Job job(*this);
+            run(job);
+        } else {
+            Fail(TransferFailure::Other, why);
         }
-        curl_multi_poll(m_multi, nullptr, 0, 200, nullptr);
+    } else {
+        Fail(TransferFailure::Other, "unsupported address");
     }
-    int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(m_multi, &queued))
-        if (msg->msg == CURLMSG_DONE)
-            code = msg->data.result;
-
-    CURL* e = m_easy;
-    long status = 0;
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-    const char* effective = nullptr;
-    curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &effective);
-    m_outcome.status = status;
     m_outcome.bytes = m_received;
-    m_outcome.effectiveUrl = effective ? effective : m_url;
     m_outcome.cancelled = m_cancel;
-    m_outcome.ok = !running && code == CURLE_OK && !m_cancel && !m_refused;
-    if (m_outcome.cancelled)
+    if (m_cancel)
         Fail(TransferFailure::Cancelled, "cancelled");
-    else if (stalled)
-        Fail(TransferFailure::Stalled,
-             "no data within " + std::to_string(m_settings.stallTimeoutSeconds) + " s");
-    else if (m_refused)
-        Fail(TransferFailure::SinkRefused, "more data than expected, or it could not be stored");
-    else if (!m_outcome.ok)
-        Classify(code, status);
+    else if (m_outcome.failure == TransferFailure::None)
+        m_outcome.ok = true;
 
-    Log("  " + m_outcome.effectiveUrl + " status=" + std::to_string(status) +
+    Log("  " + m_outcome.effectiveUrl + " status=" + std::to_string(m_outcome.status) +
         " bytes=" + std::to_string(m_outcome.bytes) +
         (m_outcome.ok ? std::string(" ok") : " error=" + Quoted(m_outcome.error)));
     if (m_onFinished)
         m_onFinished();
 }
 
+void Transfer::RunLocal() {
+    const std::string path = QUrl(QString::fromStdString(m_url)).toLocalFile().toStdString();
+    // Look before opening: opening a FIFO or a device can block or have effects of its own.
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0) {
+        if (path.empty() || errno == ENOENT || errno == ENOTDIR)
+            Fail(TransferFailure::NotFound, "no such file");
+        else
+            Fail(TransferFailure::Other, std::strerror(errno));
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        Fail(TransferFailure::NotRegularFile, "not a regular file");
+        return;
+    }
+    // Non-blocking too, in case the name was swapped for something else since the look.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        Fail(TransferFailure::Other, std::strerror(errno));
+        return;
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        Fail(TransferFailure::NotRegularFile, "not a regular file");
+        return;
+    }
+    m_expected = std::int64_t(st.st_size);
+    // A local file always honours a range: it is the same file.
+    std::uint64_t offset = m_resumeFrom && std::uint64_t(st.st_size) == m_total ? m_resumeFrom : 0;
+    const std::string range = offset
+                                  ? "bytes " + std::to_string(offset) + "-" +
+                                        std::to_string(m_total - 1) + "/" + std::to_string(m_total)
+                                  : "";
+    if (!BeginBody(offset ? 206 : 200, range, std::int64_t(std::uint64_t(st.st_size) - offset))) {
+        close(fd);
+        return;
+    }
+    std::vector<char> buffer(kLocalBlock);
+    while (!m_cancel) {
+        const ssize_t n = pread(fd, buffer.data(), buffer.size(), off_t(offset + m_received));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n < 0) {
+            Fail(TransferFailure::Other, std::strerror(errno));
+            break;
+        }
+        if (n == 0 || !Deliver(buffer.data(), std::size_t(n)) || !Watch())
+            break;
+    }
+    close(fd);
+}
+
+// On the first byte of a response's body: a 206 must be the range asked for.
+bool Transfer::BeginBody(long status, const std::string& contentRange, std::int64_t contentLength) {
+    std::uint64_t offset = 0;
+    if (status == 206) {
+        if (!m_resumeFrom || !RangeMatches(contentRange, m_resumeFrom, m_total)) {
+            Fail(TransferFailure::Other, "the host's answer to a range request does not match");
+            return false;
+        }
+        offset = m_resumeFrom;
+    }
+    if (m_begin && !m_begin(offset)) {
+        Fail(TransferFailure::SinkRefused, "the received data could not be stored");
+        return false;
+    }
+    m_offset = offset;
+    if (contentLength >= 0)
+        m_expected = std::int64_t(offset) + contentLength;
+    return true;
+}
+
+bool Transfer::Deliver(const char* data, std::size_t size) {
+    if (m_sink && !m_sink(data, size)) {
+        Fail(TransferFailure::SinkRefused, "more data than expected, or it could not be stored");
+        return false;
+    }
+    m_received += size;
+    return true;
+}
+
+bool Transfer::Watch() {
+    const std::int64_t now = NowMs();
+    const std::uint64_t received = m_received;
+    if (received != m_lastReceived) {
+        m_lastReceived = received;
+        m_lastActivityMs = now;
+    } else if (now - m_lastActivityMs > m_settings.stallTimeoutSeconds * 1000) {
+        // Watched here, for local and network transfers alike, to within the network part's
+        // polling interval: a transfer that stalls after a quick start ends on time.
+        Fail(TransferFailure::Stalled,
+             "no data within " + std::to_string(m_settings.stallTimeoutSeconds) + " s");
+        return false;
+    }
+    if (m_settings.deadlineSeconds > 0 && now - m_startMs > m_settings.deadlineSeconds * 1000) {
+        Fail(TransferFailure::TooSlow,
+             "not complete within " + std::to_string(m_settings.deadlineSeconds) + " s");
+        return false;
+    }
+    const std::int64_t window = m_settings.rateWindowSeconds * 1000;
+    if (m_settings.minBytesPerSecond > 0 && now - m_windowStartMs >= window) {
+        const std::uint64_t wanted =
+            m_settings.minBytesPerSecond * std::uint64_t(m_settings.rateWindowSeconds);
+        if (received - m_windowStartBytes < wanted) {
+            Fail(TransferFailure::TooSlow,
+                 "slower than " + std::to_string(m_settings.minBytesPerSecond) + " bytes/s over " +
+                     std::to_string(m_settings.rateWindowSeconds) + " s");
+            return false;
+        }
+        m_windowStartMs = now;
+        m_windowStartBytes = received;
+    }
+    return true;
+}
+
 void Transfer::Fail(TransferFailure failure, std::string error) {
     m_outcome.ok = false;
     m_outcome.failure = failure;
     m_outcome.error = std::move(error);
-}
-
-void Transfer::Classify(int curlCode, long status) {
-    const auto code = CURLcode(curlCode);
-    long connectCode = 0;
-    curl_easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
-    if (status == 407 || connectCode == 407) {
-        if (m_settings.proxy.mode == ProxySettings::Mode::Manual && !m_settings.proxy.user.empty())
-            Fail(TransferFailure::ProxyLoginRefused, "the proxy refused the login");
-        else
-            Fail(TransferFailure::ProxyLoginNeeded, "the proxy asks for a login");
-        return;
-    }
-    switch (code) {
-    case CURLE_HTTP_RETURNED_ERROR:
-        Fail(TransferFailure::HttpError, "HTTP " + std::to_string(status));
-        return;
-    case CURLE_COULDNT_CONNECT:
-        Fail(TransferFailure::ConnectionRefused, "connection refused");
-        return;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        Fail(TransferFailure::HostNotFound, "host name not found");
-        return;
-    case CURLE_OPERATION_TIMEDOUT:
-        Fail(TransferFailure::ConnectTimeout,
-             "no answer within " + std::to_string(m_settings.connectTimeoutSeconds) + " s");
-        return;
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-        Fail(TransferFailure::CertificateUntrusted, "certificate not trusted");
-        return;
-    case CURLE_FILE_COULDNT_READ_FILE:
-        Fail(TransferFailure::NotFound, "no such file");
-        return;
-    default:
-        Fail(TransferFailure::Other, curl_easy_strerror(code));
-        return;
-    }
-}
-
-std::size_t Transfer::OnData(char* data, std::size_t size, std::size_t count, void* self) {
-    auto* t = static_cast<Transfer*>(self);
-    const std::size_t n = size * count;
-    if (t->m_cancel)
-        return 0;
-    if (t->m_sink && !t->m_sink(data, n)) {
-        t->m_refused = true;
-        return 0;
-    }
-    t->m_received += n;
-    return n;
-}
-
-int Transfer::OnProgress(void* self, std::int64_t total, std::int64_t, std::int64_t, std::int64_t) {
-    auto* t = static_cast<Transfer*>(self);
-    if (total > 0)
-        t->m_expected = total;
-    return t->m_cancel ? 1 : 0;
 }
 
 } // namespace norvpatch

@@ -125,10 +125,14 @@ TEST_F(DownloadTest, UpToDateAndNoServerEndBeforeAnyDialog) {
     LibraryConfig s = Basic();
     s.currentVersion = "1.1";
     Configure(s);
+    ReportReader reader;
     EXPECT_EQ(NR_DownloadPatch(), NR_UP_TO_DATE);
+    EXPECT_TRUE(reader.Reports().empty());
     s.servers = {Path("nowhere")};
     Configure(s);
     EXPECT_EQ(NR_DownloadPatch(), NR_NO_CONNECTION);
+    ASSERT_EQ(reader.Reports().size(), 1u);
+    EXPECT_EQ(reader.Reports()[0].window, "NorvPatchProgressDialog");
     EXPECT_EQ(PatchFile(), "");
     EXPECT_EQ(server.CountRequests("/mirror/NorvDemoPatch"), 0);
 }
@@ -138,6 +142,7 @@ TEST_F(DownloadTest, UpToDateAndNoServerEndBeforeAnyDialog) {
 struct HostListCase {
     const char* name;
     std::function<void(const std::string& feed)> arrange;
+    const char* reason; // after the host list's file:// URL
 };
 void PrintTo(const HostListCase& c, std::ostream* os) {
     *os << c.name;
@@ -148,7 +153,10 @@ class HostList : public DownloadTest, public ::testing::WithParamInterface<HostL
 TEST_P(HostList, WithoutAUsableHostListTheResultIsNoHostList) {
     GetParam().arrange(feed);
     Configure(Basic());
+    ReportReader reader;
     EXPECT_EQ(NR_DownloadPatch(), NR_NO_HOST_LIST);
+    EXPECT_EQ(reader.Lines(),
+              std::vector<std::string>{"file://" + feed + "/hosts.ini: " + GetParam().reason});
     EXPECT_EQ(FindWindow("NorvPatchSelectHostDialog"), nullptr);
     EXPECT_EQ(PatchFile(), "");
 }
@@ -158,10 +166,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HostListCase{
             "Missing",
-            [](const std::string& f) { QFile::remove(QString::fromStdString(f + "/hosts.ini")); }},
+            [](const std::string& f) { QFile::remove(QString::fromStdString(f + "/hosts.ini")); },
+            "no such file"},
         HostListCase{"NoUrls",
-                     [](const std::string& f) { WriteFile(f + "/hosts.ini", "[A]\nname=x\n"); }},
-        HostListCase{"Empty", [](const std::string& f) { WriteFile(f + "/hosts.ini", ""); }}),
+                     [](const std::string& f) { WriteFile(f + "/hosts.ini", "[A]\nname=x\n"); },
+                     "lists no host with a url"},
+        HostListCase{"Empty", [](const std::string& f) { WriteFile(f + "/hosts.ini", ""); },
+                     "lists no host with a url"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- failures of the transfer or the verification leave nothing behind ----
@@ -169,6 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct FailureCase {
     const char* name;
     std::function<void(DownloadTest&, LoopbackServer&)> arrange;
+    const char* reason; // after the patch's URL
 };
 void PrintTo(const FailureCase& c, std::ostream* os) {
     *os << c.name;
@@ -176,9 +188,16 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
 
 class DownloadFailure : public DownloadTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(DownloadFailure, GivesDownloadFailedAndNoFile) {
+TEST_P(DownloadFailure, GivesDownloadFailedSaysWhyAndLeavesNoFile) {
     GetParam().arrange(*this, server);
+    ReportReader reader;
     EXPECT_EQ(Download(Basic()), NR_DOWNLOAD_FAILED);
+    ASSERT_EQ(reader.Reports().size(), 1u);
+    EXPECT_EQ(reader.Reports()[0].window, "NorvPatchDownloadDialog");
+    const std::string host =
+        GetParam().name == std::string("HostDown") ? "http://127.0.0.1:1/" : server.Url("/mirror/");
+    EXPECT_EQ(reader.Lines(),
+              std::vector<std::string>{host + "NorvDemoPatch: " + GetParam().reason});
     EXPECT_EQ(PatchFile(), "");
     EXPECT_EQ(FilesIn(patchFolder), std::vector<std::string>{});
 }
@@ -188,55 +207,150 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureCase{"NotFound",
                                   [](DownloadTest&, LoopbackServer& s) {
                                       s.SetFault("/mirror/NorvDemoPatch", Fault::NotFound);
-                                  }},
+                                  },
+                                  "HTTP 404"},
                       FailureCase{"ServerError",
                                   [](DownloadTest&, LoopbackServer& s) {
                                       s.SetFault("/mirror/NorvDemoPatch", Fault::ServerError);
-                                  }},
+                                  },
+                                  "HTTP 500"},
                       FailureCase{"Truncated",
                                   [](DownloadTest&, LoopbackServer& s) {
                                       s.SetFault("/mirror/NorvDemoPatch", Fault::Truncate);
-                                  }},
+                                  },
+                                  "the connection closed before the end of the file"},
                       FailureCase{"Stalled",
                                   [](DownloadTest&, LoopbackServer& s) {
                                       s.SetFault("/mirror/NorvDemoPatch", Fault::Stall);
-                                  }},
+                                  },
+                                  "no data within 2 s"},
                       FailureCase{"WrongHash",
                                   [](DownloadTest&, LoopbackServer& s) {
                                       std::string other = kPatch;
                                       other[10] ^= 1;
                                       s.Serve("/mirror/NorvDemoPatch", other);
-                                  }},
+                                  },
+                                  "SHA-256 differs from the catalogue"},
                       FailureCase{"Longer",
                                   [](DownloadTest&, LoopbackServer& s) {
                                       s.Serve("/mirror/NorvDemoPatch", kPatch + "x");
-                                  }},
+                                  },
+                                  "size differs from the catalogue"},
                       FailureCase{"Shorter",
                                   [](DownloadTest&, LoopbackServer& s) {
                                       s.Serve("/mirror/NorvDemoPatch",
                                               kPatch.substr(0, kPatch.size() - 1));
-                                  }},
+                                  },
+                                  "size differs from the catalogue"},
                       FailureCase{"HostDown",
                                   [](DownloadTest& t, LoopbackServer&) {
                                       WriteFile(t.feed + "/hosts.ini",
                                                 "[Dead]\nurl=http://127.0.0.1:1/\n");
-                                  }}),
+                                  },
+                                  "connection refused"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadTest, RetryInTheDownloadDialogsReportFetchesAgain) {
+    server.SetFault("/mirror/NorvDemoPatch", Fault::ServerError);
+    Configure(Basic());
+    UserScript user;
+    user.Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "okButton"); })
+        .ThenReport("NorvPatchDownloadDialog", [&](QWidget* w) {
+            server.SetFault("/mirror/NorvDemoPatch", Fault::None);
+            Click(w, "retryButton");
+        });
+    ASSERT_EQ(NR_DownloadPatch(), NR_PATCH_DOWNLOADED);
+    EXPECT_TRUE(user.Done()) << "never saw " << user.Pending();
+    EXPECT_EQ(ReadFile(PatchFile()), kPatch);
+    EXPECT_EQ(server.CountRequests("/mirror/NorvDemoPatch"), 2);
+    EXPECT_EQ(FilesIn(patchFolder), std::vector<std::string>{"NorvDemoPatch"});
+}
 
 TEST_F(DownloadTest, PathThatWouldNotFitTheDriversBufferFailsBeforeDownloading) {
     LibraryConfig s = Basic();
     s.patchFolder = Path(std::string(240, 'd'));
+    ReportReader reader;
     EXPECT_EQ(Download(s), NR_DOWNLOAD_FAILED);
+    EXPECT_EQ(reader.Lines(),
+              std::vector<std::string>{s.patchFolder + "/NorvDemoPatch: the path is longer than "
+                                                       "259 bytes"});
     EXPECT_EQ(server.CountRequests("/mirror/NorvDemoPatch"), 0);
     EXPECT_EQ(PatchFile(), "");
 }
 
-TEST_F(DownloadTest, AFailedDownloadForgetsTheEarlierPatch) {
-    ASSERT_EQ(Download(Basic()), NR_PATCH_DOWNLOADED);
-    server.SetFault("/mirror/NorvDemoPatch", Fault::NotFound);
-    EXPECT_EQ(Download(Basic()), NR_DOWNLOAD_FAILED);
-    EXPECT_EQ(PatchFile(), "");
+TEST_F(DownloadTest, PatchFolderThatCannotBeMadeIsNotWritable) {
+    WriteFile(Path("in-the-way"), "a file where the folder should be");
+    LibraryConfig s = Basic();
+    s.patchFolder = Path("in-the-way/patches");
+    ReportReader reader;
+    EXPECT_EQ(Download(s), NR_DOWNLOAD_FAILED);
+    EXPECT_EQ(reader.Lines(),
+              std::vector<std::string>{s.patchFolder + ": patch folder is not writable"});
+    EXPECT_EQ(server.CountRequests("/mirror/NorvDemoPatch"), 0);
 }
+
+// ---- the earlier verified file outlives a failed or cancelled download ----
+
+TEST_F(DownloadTest, AFailedDownloadKeepsTheEarlierPatch) {
+    ASSERT_EQ(Download(Basic()), NR_PATCH_DOWNLOADED);
+    const std::string path = PatchFile();
+    ReportReader reader;
+    server.SetFault("/mirror/NorvDemoPatch", Fault::Truncate);
+    EXPECT_EQ(Download(Basic()), NR_DOWNLOAD_FAILED);
+    EXPECT_EQ(PatchFile(), path);
+    EXPECT_EQ(ReadFile(path), kPatch);
+    EXPECT_EQ(FilesIn(patchFolder), std::vector<std::string>{"NorvDemoPatch"});
+}
+
+TEST_F(DownloadTest, ACancelledDownloadKeepsTheEarlierPatch) {
+    ASSERT_EQ(Download(Basic()), NR_PATCH_DOWNLOADED);
+    const std::string path = PatchFile();
+    server.SetFault("/mirror/NorvDemoPatch", Fault::Stall);
+    Configure(Basic());
+    UserScript user;
+    user.Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "okButton"); })
+        .Then("NorvPatchDownloadDialog", [](QWidget* w) { Click(w, "cancelButton"); });
+    EXPECT_EQ(NR_DownloadPatch(), NR_USER_ABORTED);
+    EXPECT_EQ(PatchFile(), path);
+    EXPECT_EQ(FilesIn(patchFolder), std::vector<std::string>{"NorvDemoPatch"});
+}
+
+struct ChangeCase {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+    bool stillKnown;
+};
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class VerifiedPatchChanged : public DownloadTest,
+                             public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(VerifiedPatchChanged, IsNamedOnlyWhileSizeAndHashStillMatch) {
+    ASSERT_EQ(Download(Basic()), NR_PATCH_DOWNLOADED);
+    const std::string path = PatchFile();
+    GetParam().change(path);
+    EXPECT_EQ(PatchFile(), GetParam().stillKnown ? path : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VerifiedPatchChanged,
+    ::testing::Values(
+        ChangeCase{"Untouched", [](const std::string&) {}, true},
+        ChangeCase{"RewrittenWithTheSameBytes", [](const std::string& p) { WriteFile(p, kPatch); },
+                   true},
+        ChangeCase{"SameSizeOtherBytes",
+                   [](const std::string& p) {
+                       std::string other = kPatch;
+                       other[12] ^= 1;
+                       WriteFile(p, other);
+                   },
+                   false},
+        ChangeCase{"Shortened", [](const std::string& p) { WriteFile(p, "x"); }, false},
+        ChangeCase{"Removed",
+                   [](const std::string& p) { QFile::remove(QString::fromStdString(p)); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- NR_GetPatchFile never writes more than it may ----
 
