@@ -42,14 +42,14 @@ bool Trusted(const Fetched& catalogue, const std::string& base, const NetworkSet
         Log("catalogue came over http without a signature; ignored");
         const bool absent = sig.outcome.failure == TransferFailure::HttpError &&
                             (sig.outcome.status == 404 || sig.outcome.status == 410);
-        why = absent ? Reason{catalogue.effectiveUrl,
+        why = absent ? Reason{FileUrl(base, "catalogue.ini"),
                               "catalogue is not signed, and http catalogues must be"}
                      : TransferReason(sigUrl, sig.outcome);
         return false;
     }
     if (!VerifySignature(catalogue.text, sig.text, LoadTrustedKeys(TrustedKeysPath()))) {
         Log("catalogue signature does not verify with a trusted key; ignored");
-        why = {catalogue.effectiveUrl, "signed by a key that is not trusted"};
+        why = {FileUrl(base, "catalogue.ini"), "signed by a key that is not trusted"};
         return false;
     }
     Log("catalogue signature verified");

@@ -275,11 +275,10 @@ NR_RESULT DownloadPatch(Session& s) {
         }
         chosen = std::size_t(select.Chosen());
     }
-    const Host& host = hosts[chosen];
     Log(std::string(attended ? "host chosen: " : "unattended, first host taken: ") +
-        Quoted(host.name) + " " + host.url);
+        Quoted(hosts[chosen].name) + " " + hosts[chosen].url);
 
-    DownloadDialog dialog(c.parent, c.download, c.displayName, found.entry.file, host.name,
+    DownloadDialog dialog(c.parent, c.download, c.displayName, found.entry.file, hosts[chosen].name,
                           found.entry.size, attended);
     OfferProxy(s, dialog);
     dialog.Appear();

@@ -20,10 +20,10 @@
 
 namespace norvpatch {
 
-// 2 with patchFile set to destination when verified and in place; -2 cancelled; -5 otherwise,
-// with one line in report per host that failed and why. dialog shows the progress (the caller
-// shows and hides it). No temporary file is left behind, and an earlier file at destination
-// stays untouched unless the new one verified.
+// 2 with patchFile set to destination when verified and in place; -2 cancelled; -5 otherwise.
+// Each host that failed, and a folder or file that could not be written, adds its reason to
+// report. dialog shows the progress; the caller shows it and closes it. No temporary file is
+// left behind, and an earlier file at destination stays untouched unless the new one verified.
 NR_RESULT FetchPatch(const std::vector<Host>& hosts, std::size_t chosen,
                      const CatalogueEntry& entry, const std::string& destination,
                      const NetworkSettings& net, DownloadDialog& dialog, VerifiedFile& patchFile,

@@ -34,7 +34,17 @@ bool CopyBeside(const QString& from, const QString& folder) {
     return QFile::copy(from, to) && QFile::setPermissions(to, QFile::permissions(from));
 }
 
-TEST(DriverRun, UnattendedDownloadEndsByItselfWithThePatchStarted) {
+struct RunCase {
+    const char* name;
+    Fault firstHost; // how the first host serves the patch
+};
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DriverRun : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(DriverRun, UnattendedDownloadEndsByItselfWithThePatchStarted) {
 #if UNDER_THREAD_SANITIZER
     // QProcess starts the child with a clone() that ThreadSanitizer's run-time cannot follow
     // (it aborts in its fork handler); the plain and AddressSanitizer builds run this test.
@@ -59,7 +69,7 @@ TEST(DriverRun, UnattendedDownloadEndsByItselfWithThePatchStarted) {
     server.Serve("/feed/catalogue.ini", catalogue);
     server.Serve("/feed/catalogue.ini.sig", SignWithTrustedKey(catalogue));
     server.Serve("/feed/hosts.ini", "[First]\nurl=/one/\n[Second]\nurl=/two/\n");
-    server.Serve("/one/NorvDemoPatch", patch);
+    server.Serve("/one/NorvDemoPatch", patch, GetParam().firstHost);
     server.Serve("/two/NorvDemoPatch", patch);
 
     WriteFile(home + "/PatchDriver.ini", "[ApplicationInfo]\nProductName=NorvDemo\n"
@@ -95,8 +105,14 @@ TEST(DriverRun, UnattendedDownloadEndsByItselfWithThePatchStarted) {
         QThread::msleep(20);
     EXPECT_EQ(ReadFile(marker), home + "/patches/NorvDemoPatch\n") << trace;
     EXPECT_EQ(server.CountRequests("/one/NorvDemoPatch"), 1);
-    EXPECT_EQ(server.CountRequests("/two/NorvDemoPatch"), 0);
+    EXPECT_EQ(server.CountRequests("/two/NorvDemoPatch"),
+              GetParam().firstHost == Fault::None ? 0 : 1);
     EXPECT_NE(trace.find("unattended, first host taken: \"First\""), std::string::npos) << trace;
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, DriverRun,
+                         ::testing::Values(RunCase{"FirstHostServes", Fault::None},
+                                           RunCase{"FirstHostFailsMidTransfer", Fault::Truncate}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -46,6 +46,7 @@ private:
 
 NR_RESULT DownloadTakingTheFirstHost(const LibraryConfig& s) {
     Configure(s);
+    ReportReader reader; // closes the failure report of the rows that fail
     UserScript user;
     user.Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "okButton"); });
     return NR_DownloadPatch();

@@ -125,19 +125,18 @@ INSTANTIATE_TEST_SUITE_P(Table, NoOneThere,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UnattendedTest, DownloadDialogAppearsForALongTransferAndClosesByItself) {
-    server.SetFault("/one/NorvDemoPatch", Fault::Stall);    // fails after the 2 s stall timeout
-    server.SetFault("/two/NorvDemoPatch", Fault::NotFound); // the next host, tried after it
+    // The first host stalls until the 2 s stall timeout; the second then serves the patch.
+    server.SetFault("/one/NorvDemoPatch", Fault::Stall);
     Configure(Unattended(nullptr));
     StandardErrorCapture err;
     WindowWatch watch;
-    EXPECT_EQ(NR_DownloadPatch(), NR_DOWNLOAD_FAILED);
+    EXPECT_EQ(NR_DownloadPatch(), NR_PATCH_DOWNLOADED);
     EXPECT_TRUE(watch.Saw("NorvPatchDownloadDialog"));
     EXPECT_FALSE(watch.Saw("NorvPatchProgressDialog"));
     EXPECT_EQ(FindWindow("NorvPatchDownloadDialog"), nullptr);
     EXPECT_EQ(LibraryLines(err.Text()),
-              "norvpatch: " + server.Url("/one/NorvDemoPatch") + ": no data within 2 s\n" +
-                  "norvpatch: " + server.Url("/two/NorvDemoPatch") + ": HTTP 404\n");
-    EXPECT_EQ(PatchFile(), "");
+              "norvpatch: " + server.Url("/one/NorvDemoPatch") + ": no data within 2 s\n");
+    EXPECT_EQ(ReadFile(PatchFile()), kPatch);
 }
 
 TEST_F(UnattendedTest, AProxyThatWantsALoginOpensNoDialog) {
