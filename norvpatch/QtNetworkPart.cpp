@@ -2,10 +2,8 @@
 // Network, loaded by libNorvPatch.so only when the first network URL is fetched (NetworkJob.h).
 // It runs on the transfer's worker thread with an event loop of its own, follows redirects
 // itself, and leaves every limit to the job's Watch().
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -16,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 #include "norvpatch/NetworkJob.h"
@@ -94,13 +93,17 @@ QNetworkProxy ProxyFor(const ProxySettings& p, const QUrl& url) {
 QSslConfiguration TlsConfiguration() {
     static std::mutex mutex;
     static QString cachedPath;
-    static QDateTime cachedTime;
+    static std::int64_t cachedTime = -1; // modification time, ns (stat: no time zone involved)
     static QList<QSslCertificate> cached;
     QSslConfiguration c = QSslConfiguration::defaultConfiguration();
     const QString bundle = FirstSet({"CURL_CA_BUNDLE", "SSL_CERT_FILE"});
     if (bundle.isEmpty())
         return c;
-    const QDateTime modified = QFileInfo(bundle).lastModified();
+    struct stat st {};
+    const std::int64_t modified =
+        stat(bundle.toLocal8Bit().constData(), &st) == 0
+            ? std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec
+            : -1;
     std::lock_guard lock(mutex);
     if (bundle != cachedPath || modified != cachedTime) {
         cached = QSslCertificate::fromPath(bundle);
