@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/Paired.h"
 #include "platform/profile.h"
 
 namespace {
@@ -75,19 +76,6 @@ void Load(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
 }
 
-std::string ReadWhole(const char* path) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    fstat(fd, &st);
-    std::string bytes(std::size_t(st.st_size), '\0');
-    std::size_t have = 0;
-    for (ssize_t n;
-         have < bytes.size() && (n = read(fd, bytes.data() + have, bytes.size() - have)) > 0;)
-        have += std::size_t(n);
-    close(fd);
-    return bytes;
-}
-
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
@@ -102,7 +90,7 @@ void ReadAndParse(benchmark::State& state) {
     const std::string path = MakeFile("plain.ini", Contents(std::size_t(state.range(0))));
     std::size_t size = 0;
     for (auto _ : state) {
-        const std::string bytes = ReadWhole(path.c_str());
+        const std::string bytes = bench::ReadWholeFile(path.c_str());
         size = bytes.size();
         std::size_t sections = 0, keys = 0, text = 0;
         for (std::size_t pos = 0; pos < bytes.size();) {
