@@ -1,4 +1,4 @@
-// bench_startup [ROUNDS=10] [TIMEOUT_SECONDS=10]: the driver's unattended run (-download), a
+// bench_startup [ROUNDS=20] [TIMEOUT_SECONDS=10]: the driver's unattended run (-download), a
 // whole process from spawn to exit, beside the minimal Qt program, in interleaved pairs:
 //   - with the recording fake library, which finds and downloads at once a patch that does
 //     nothing (/bin/true);
@@ -111,7 +111,7 @@ std::string LastLine(const fs::path& log) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     const double timeout = argc > 2 ? std::atof(argv[2]) : 10;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
