@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/Paired.h"
-#include "patchclient/NorvPatch.h"
+#include "norvpatch/NorvPatch.h"
 #include "tests/norvpatch/LoopbackServer.h"
 #include "tests/norvpatch/Support.h"
 

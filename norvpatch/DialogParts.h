@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "patchclient/NorvPatch.h"
+#include "norvpatch/NorvPatch.h"
 
 class QBoxLayout;
 class QDialogButtonBox;

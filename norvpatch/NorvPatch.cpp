@@ -1,7 +1,7 @@
 // The library's 16 entry points: each logs the call, then copies its configuration into the
 // session or runs its operation. Only these symbols leave the library.
 #pragma GCC visibility push(default)
-#include "patchclient/NorvPatch.h"
+#include "norvpatch/NorvPatch.h"
 #pragma GCC visibility pop
 
 #include <cstdio>

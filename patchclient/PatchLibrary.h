@@ -4,7 +4,7 @@
 #pragma once
 
 #define NORVPATCH_NO_PROTOTYPES
-#include "patchclient/NorvPatch.h"
+#include "norvpatch/NorvPatch.h"
 
 namespace NorvPatch {
 extern NR_SetParentWindow_t* NR_SetParentWindow;

@@ -2,16 +2,14 @@
 // exchange that binds wrappers to its controls, and its message map.
 #pragma once
 
-#include <functional>
-
 #include "platform/wnd.h"
 
+// The one exchange the program makes is DDX_Control, which binds the same way in both directions,
+// so the exchange does not carry one.
 class CDataExchange {
 public:
-    CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate)
-        : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
+    explicit CDataExchange(CWnd* pDlgWnd) : m_pDlgWnd(pDlgWnd) {}
 
-    BOOL m_bSaveAndValidate; // TRUE: from the controls to the program
     CWnd* m_pDlgWnd;
     BOOL m_bFailed = FALSE; // set when a binding was refused
 };
@@ -40,11 +38,11 @@ public:
     BOOL ContinueModal() const { return m_bContinueModal; }
 
     virtual BOOL OnInitDialog();
-    // Runs DoDataExchange; FALSE when a binding was refused.
+    // Runs DoDataExchange (in either direction: see CDataExchange); FALSE when a binding was
+    // refused.
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
 
     UINT GetTemplateID() const { return m_nIDTemplate; }
-    CWnd* GetParentWnd() const { return m_pParentWnd; }
 
 protected:
     virtual void OnOK();     // data exchange in the saving direction, then EndDialog(IDOK)
@@ -73,7 +71,3 @@ void PostQuitMessage(int nExitCode);
 CDialog* AfxGetActiveDialog();
 BOOL AfxIsQuitPosted();
 int AfxGetQuitCode();
-
-// Test seam: called each time DoModal has just shown a dialog's window, from inside its modal
-// loop, so that a test can work the dialog as a user would.
-void AfxSetDialogShownHook(std::function<void(CDialog& dialog)> hook);

@@ -1,10 +1,6 @@
 // CFileDialog: the open-file dialog on Qt's file dialog.
 #pragma once
 
-#include <functional>
-#include <string>
-#include <vector>
-
 #include "platform/wnd.h"
 
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
@@ -44,16 +40,3 @@ private:
     char m_szFileName[MAX_PATH];
     CString m_strPathName;
 };
-
-// Test seam: with a hook set, DoModal still builds and shows Qt's file dialog, then calls the
-// hook with what the dialog shows. The hook answers: true with strChosen to confirm that file,
-// false to cancel.
-struct FileDialogRecord {
-    HWND owner;
-    bool bOpenMode;
-    std::string strDirectory;
-    std::string strSelectedFile;      // the seed's file name, if it had one
-    std::vector<std::string> filters; // as the dialog lists them, e.g. "Bitmap Files (*.bmp)"
-};
-void AfxSetFileDialogHook(
-    std::function<bool(const FileDialogRecord&, std::string& strChosen)> hook);

@@ -8,7 +8,6 @@ constexpr int SM_CYICON = 12;
 
 struct PAINTSTRUCT {
     HDC hdc;
-    RECT rcPaint;
 };
 
 // TRUE while the window is minimised.

@@ -1,44 +1,8 @@
 #include "platform/help.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
-#include <QUrl>
-
 #include "platform/dialog.h"
 #include "platform/messagebox.h"
-#include "platform/module.h"
-#include "platform/qtwindow.h"
 #include "platform/winapp.h"
-
-namespace {
-std::function<bool(const std::string&)> g_viewerHook;
-}
-
-void AfxSetHelpViewerHook(std::function<bool(const std::string&)> hook) {
-    g_viewerHook = std::move(hook);
-}
-
-std::string AfxGetHelpFilePath() {
-    const QString strPath = QString::fromStdString(ExecutablePath());
-    const QString strName = QFileInfo(strPath).fileName();
-    const qsizetype nDot = strName.lastIndexOf('.');
-    const QString strBase =
-        nDot > 0 ? strPath.left(strPath.size() - (strName.size() - nDot)) : strPath;
-    return (strBase + QStringLiteral(".html")).toStdString();
-}
-
-BOOL WinHelpA(HWND, LPCSTR lpszHelp, UINT uCommand, UINT_PTR dwData) {
-    const QString strFile = QString::fromUtf8(lpszHelp ? lpszHelp : "");
-    if (!QFileInfo(strFile).isFile())
-        return FALSE;
-    QUrl url = QUrl::fromLocalFile(strFile);
-    if (uCommand == HELP_CONTEXT)
-        url.setFragment(QStringLiteral("0x%1").arg(qulonglong(dwData), 0, 16));
-    const std::string strUrl = url.toString(QUrl::FullyEncoded).toStdString();
-    if (const auto hook = g_viewerHook) // a copy: the hook may replace itself while it runs
-        return hook(strUrl) ? TRUE : FALSE;
-    return QDesktopServices::openUrl(url) ? TRUE : FALSE;
-}
 
 void CWinApp::OnHelp() {
     // The topic is the active dialog's: the innermost one running.

@@ -1,7 +1,6 @@
 // The help engine: a help file is an HTML page, a help context a topic (an anchor) in it.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/wintypes.h"
@@ -18,7 +17,3 @@ BOOL WinHelpA(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, UINT_PTR dwData);
 // The framework's default help file: the executable's path with the file name's extension, if
 // it has one, replaced by ".html".
 std::string AfxGetHelpFilePath();
-
-// Test seam: with a hook set, WinHelpA hands the URL it would open to the hook instead, and
-// gives the hook's answer.
-void AfxSetHelpViewerHook(std::function<bool(const std::string& strUrl)> hook);

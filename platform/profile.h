@@ -1,5 +1,5 @@
 // The profile (INI) file functions: one value of one key in one section, read or written.
-// The file format and its fine points are those of platform/profiletext.h. None of the name,
+// The file format and its fine points are those of platform/qt/profiletext.h. None of the name,
 // value or path arguments may be null.
 #pragma once
 

@@ -1,19 +1,13 @@
 #include "platform/winapp.h"
 
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/dialog.h"
-#include "platform/loader.h"
-#include "platform/messagebox.h"
 
 namespace {
 CWinApp* g_pApp = nullptr;
 std::vector<std::string> g_args;
-std::string g_strAppName;
 } // namespace
 
 void CCommandLineInfo::ParseParam(LPCSTR, BOOL, BOOL) {}
@@ -43,6 +37,10 @@ void AfxSetCommandLine(int argc, const char* const* argv) {
     g_args.assign(argv, argv + argc);
 }
 
+LPCSTR AfxGetCommandName() {
+    return g_args.empty() ? "" : g_args[0].c_str();
+}
+
 void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo) {
     for (size_t i = 1; i < g_args.size(); ++i) {
         const std::string& arg = g_args[i];
@@ -50,32 +48,4 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo) {
         const char* pszParam = arg.c_str() + (bFlag ? 1 : 0);
         rCmdInfo.ParseParam(pszParam, bFlag, i + 1 == g_args.size());
     }
-}
-
-int AfxWinMain() {
-    CWinApp* pApp = AfxGetApp();
-    if (!pApp)
-        return 1;
-    if (!pApp->m_pszAppName) {
-        // The framework's default name: the executable's.
-        g_strAppName = QFileInfo(QString::fromStdString(g_args.empty() ? std::string() : g_args[0]))
-                           .fileName()
-                           .toStdString();
-        pApp->m_pszAppName = g_strAppName.c_str();
-    }
-
-    std::string strError;
-    if (!AfxLoadImports(strError)) {
-        std::fprintf(stderr, "%s: %s\n", pApp->m_pszAppName, strError.c_str());
-        // On the offscreen platform nobody could see or dismiss the box: standard error is all.
-        if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
-            return 1;
-        MessageBoxA(nullptr, strError.c_str(), pApp->m_pszAppName, MB_OK | MB_ICONERROR);
-        return 1;
-    }
-
-    // No message loop of the program's own: everything runs inside InitInstance, whatever it
-    // returns.
-    pApp->InitInstance();
-    return pApp->ExitInstance();
 }

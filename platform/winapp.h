@@ -49,6 +49,8 @@ inline void AfxEnableControlContainer() {}
 
 // The arguments ParseCommandLine walks: the process's own, stored by the entry point.
 void AfxSetCommandLine(int argc, const char* const* argv);
+// The first of them: the name the program was started by; "" before AfxSetCommandLine.
+LPCSTR AfxGetCommandName();
 
 // The process's work once the Qt application exists: bind the imported libraries, run
 // InitInstance, and give the exit status.

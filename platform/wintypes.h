@@ -21,7 +21,7 @@ using LPCSTR = const char*;
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 
-// A window handle is the address of the window's QWidget (see patchclient/NorvPatch.h, which
+// A window handle is the address of the window's QWidget (see norvpatch/NorvPatch.h, which
 // declares the same type for the patch library).
 typedef struct HWND__* HWND;
 typedef struct HICON__* HICON;
@@ -61,10 +61,8 @@ constexpr UINT MB_OK = 0x00000000;
 constexpr UINT MB_ICONERROR = 0x00000010;
 
 // Window messages.
-constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
-constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_QUERYDRAGICON = 0x0037;
 constexpr UINT WM_ICONERASEBKGND = 0x0027;
 constexpr UINT WM_SETICON = 0x0080;
@@ -107,14 +105,11 @@ constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
 // Dialog styles.
 constexpr DWORD DS_MODALFRAME = 0x0080;
 constexpr DWORD DS_SETFONT = 0x0040;
-constexpr DWORD DS_CENTER = 0x0800;
-constexpr DWORD DS_CONTEXTHELP = 0x2000;
 
 // Static control styles.
 constexpr DWORD SS_LEFT = 0x0000;
 constexpr DWORD SS_ICON = 0x0003;
 constexpr DWORD SS_NOPREFIX = 0x0080;
-constexpr DWORD SS_NOTIFY = 0x0100;
 constexpr DWORD SS_ETCHEDHORZ = 0x0010;
 constexpr DWORD SS_ETCHEDVERT = 0x0011;
 constexpr DWORD SS_TYPEMASK = 0x001F;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dialog.h"
+#include "platform/seams.h"
 #include "res/resource.h"
 #include "tests/support/DialogDriver.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "patchclient/NorvPatch.h"
+#include "norvpatch/NorvPatch.h"
 
 #define FAKE_API __attribute__((visibility("default")))
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "patchclient/NorvPatch.h"
+#include "norvpatch/NorvPatch.h"
 
 namespace testing_support {
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dialog.h"
+#include "platform/seams.h"
 
 namespace testing_support {
 

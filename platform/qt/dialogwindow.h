@@ -27,9 +27,8 @@ class DialogWindow : public QWidget {
 public:
     DialogWindow(CDialog& dialog, const DLGTEMPLATE& dlgTemplate, QWidget* pOwner);
 
-    // The control with that identifier, or null; the items in template order.
+    // The control with that identifier, or null.
     QWidget* Item(int nID) const;
-    const std::vector<QPointer<QWidget>>& Items() const { return m_items; }
 
     // The system menu: "Close" and whatever was appended; null without WS_SYSMENU.
     QMenu* SystemMenu();

@@ -1,4 +1,4 @@
-#include "platform/profiletext.h"
+#include "platform/qt/profiletext.h"
 
 #include <cstring>
 

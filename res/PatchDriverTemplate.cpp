@@ -5,13 +5,13 @@
 #include "res/resource.h"
 
 namespace {
-constexpr DWORD kLabel = 0x50020000;          // WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT
-constexpr DWORD kEdit = 0x50810080;           // ... | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL
-constexpr DWORD kReadOnlyEdit = 0x50810880;   // kEdit | ES_READONLY
-constexpr DWORD kPushButton = 0x50010000;     // WS_CHILD | WS_VISIBLE | WS_TABSTOP
-constexpr DWORD kCheckBox = 0x50010003;       // kPushButton | BS_AUTOCHECKBOX
-constexpr DWORD kHorizontalLine = 0x50000010; // WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ
-constexpr DWORD kVerticalLine = 0x50000011;   // WS_CHILD | WS_VISIBLE | SS_ETCHEDVERT
+constexpr DWORD kLabel = WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT;
+constexpr DWORD kEdit = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
+constexpr DWORD kReadOnlyEdit = kEdit | ES_READONLY;
+constexpr DWORD kPushButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD kCheckBox = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
+constexpr DWORD kHorizontalLine = WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ;
+constexpr DWORD kVerticalLine = WS_CHILD | WS_VISIBLE | SS_ETCHEDVERT;
 
 constexpr DLGITEMTEMPLATE kItems[] = {
     {IDC_LBL_CURRENT_VERSION, "STATIC", "Current Version:", 10, 12, 51, 8, kLabel},
@@ -59,12 +59,11 @@ constexpr DLGITEMTEMPLATE kItems[] = {
 };
 } // namespace
 
-// WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT; WS_EX_APPWINDOW.
 const DLGTEMPLATE g_patchDriverDialog = {
     IDD_PATCHDRIVER_DIALOG,
     "Patch Driver",
-    0x80C800C0,
-    0x00040000,
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+    WS_EX_APPWINDOW,
     0,
     0,
     362,

@@ -19,16 +19,7 @@ constexpr int kTitleBarAllowance = 120;
 
 constexpr UINT MB_ICONMASK = 0x000000F0;
 
-std::function<void(const MessageBoxRecord&)>& message_box_hook() {
-    static std::function<void(const MessageBoxRecord&)> hook;
-    return hook;
-}
-
 } // namespace
-
-void AfxSetMessageBoxHook(std::function<void(const MessageBoxRecord&)> hook) {
-    message_box_hook() = std::move(hook);
-}
 
 int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
@@ -69,7 +60,7 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
 
     // Runs once the modal loop has started, the box shown. Without a window manager nothing
     // activates a new window, so the box asks for it itself.
-    QTimer::singleShot(0, box, [box, hook = message_box_hook(), &record] {
+    QTimer::singleShot(0, box, [box, hook = AfxGetTestHooks().messageBox, &record] {
         box->activateWindow();
         if (!hook)
             return;

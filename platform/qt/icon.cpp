@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include "platform/qtwindow.h"
+#include "platform/qt/qtwindow.h"
 #include "platform/resources.h"
 
 struct HICON__ {

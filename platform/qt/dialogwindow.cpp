@@ -1,4 +1,4 @@
-#include "platform/dialogwindow.h"
+#include "platform/qt/dialogwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,7 +17,7 @@
 #include "platform/dialog.h"
 #include "platform/dialogmanager.h"
 #include "platform/icon.h"
-#include "platform/qtwindow.h"
+#include "platform/qt/qtwindow.h"
 #include "platform/winapp.h"
 
 namespace {

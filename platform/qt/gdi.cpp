@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include "platform/dialogwindow.h"
-#include "platform/qtwindow.h"
+#include "platform/qt/dialogwindow.h"
+#include "platform/qt/qtwindow.h"
 
 namespace {
 constexpr int kLargeIcon = 32;
@@ -28,10 +28,8 @@ BOOL GetClientRect(HWND hWnd, RECT* lpRect) {
 HDC BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint) {
     auto* pWindow = AfxIsWindow(hWnd) ? qobject_cast<DialogWindow*>(AfxWidget(hWnd)) : nullptr;
     QPainter* pPainter = pWindow ? pWindow->ActivePainter() : nullptr;
-    if (lpPaint) {
+    if (lpPaint)
         lpPaint->hdc = reinterpret_cast<HDC>(pPainter);
-        GetClientRect(hWnd, &lpPaint->rcPaint);
-    }
     return reinterpret_cast<HDC>(pPainter);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/profilefile.h"
+#include "platform/qt/profilefile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -6,12 +6,11 @@
 #include <QTimer>
 #include <cstring>
 
-#include "platform/qtwindow.h"
+#include "platform/qt/qtwindow.h"
+#include "platform/seams.h"
 #include "platform/winapp.h"
 
 namespace {
-std::function<bool(const FileDialogRecord&, std::string&)> g_hook;
-
 // "Bitmap Files (*.bmp)\0*.bmp\0\0" becomes "Bitmap Files (*.bmp)", with Qt reading the
 // patterns from the parentheses; a name without them gets the pattern appended.
 QStringList FiltersOf(LPCSTR pszFilter) {
@@ -27,10 +26,6 @@ QStringList FiltersOf(LPCSTR pszFilter) {
     return filters;
 }
 } // namespace
-
-void AfxSetFileDialogHook(std::function<bool(const FileDialogRecord&, std::string&)> hook) {
-    g_hook = std::move(hook);
-}
 
 CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFileName,
                          DWORD dwFlags, LPCSTR lpszFilter, CWnd* pParentWnd)
@@ -69,7 +64,8 @@ INT_PTR CFileDialog::DoModal() {
         dialog.selectFile(seed.fileName());
     }
 
-    if (const auto hook = g_hook) { // a copy: the hook may replace itself while it runs
+    if (const auto hook =
+            AfxGetTestHooks().fileDialog) { // a copy: the hook may replace itself while it runs
         // Answered by the test once the dialog is on screen, as a user would answer it.
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         QTimer::singleShot(0, pDialog, [&] {

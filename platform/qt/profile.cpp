@@ -4,8 +4,8 @@
 #include <mutex>
 #include <new>
 
-#include "platform/profilefile.h"
-#include "platform/profiletext.h"
+#include "platform/qt/profilefile.h"
+#include "platform/qt/profiletext.h"
 #include "platform/utf8cut.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <QMenu>
 #include <cstring>
 
-#include "platform/dialogwindow.h"
-#include "platform/qtwindow.h"
+#include "platform/qt/dialogwindow.h"
+#include "platform/qt/qtwindow.h"
 #include "platform/resources.h"
 #include "platform/utf8cut.h"
 
