@@ -83,6 +83,13 @@ ProcessRun RunProcess(const std::vector<std::string>& args, double timeoutSecond
     return run;
 }
 
+void UseLoopbackEnvironment() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                             "ALL_PROXY", "NORVPATCH_LOG"})
+        unsetenv(name);
+}
+
 std::string ReadWholeFile(const char* path) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     struct stat st {};

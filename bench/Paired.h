@@ -31,6 +31,10 @@ struct ProcessRun {
 // status 0, Failed any other ending.
 ProcessRun RunProcess(const std::vector<std::string>& args, double timeoutSeconds);
 
+// The environment every benchmark runs in: Qt's offscreen platform unless QT_QPA_PLATFORM says
+// otherwise, no proxy (every server is on loopback), no library log.
+void UseLoopbackEnvironment();
+
 // The whole file in one read (open, fstat, read, close): the plain reader a parser is held
 // against. Empty when the file cannot be read.
 std::string ReadWholeFile(const char* path);

@@ -113,10 +113,7 @@ std::string LastLine(const fs::path& log) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     const double timeout = argc > 2 ? std::atof(argv[2]) : 10;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
-                             "ALL_PROXY", "NORVPATCH_LOG"})
-        unsetenv(name);
+    bench::UseLoopbackEnvironment();
     // What the fake library answers; the real library ignores these.
     setenv("FAKE_NORVPATCH_CHECK", "1", 1);
     setenv("FAKE_NORVPATCH_DOWNLOAD", "2", 1);
