@@ -89,7 +89,7 @@ struct LibraryRun {
     NR_RESULT result = NR_DOWNLOAD_FAILED;
     double seconds = 0;
     double longestBlockMs = 0;   // from the call to its return
-    double longestAfterOkMs = 0; // from the OK in Select Host to the return: the download
+    double longestAfterOkMs = 0; // from the OK in Select Host (the whole call without it)
 };
 
 LibraryRun RunLibrary(OkOnShow& ok) {
@@ -107,12 +107,22 @@ LibraryRun RunLibrary(OkOnShow& ok) {
         gap();
         sinceTick.start();
     });
+    // A download that ends in a window waiting for a person would wait for ever.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        std::fprintf(stderr, "NR_DownloadPatch has not returned within 10 minutes\n");
+        std::_Exit(1);
+    });
+    watchdog.start(600 * 1000);
     ok.Reset();
     ticker.start(1);
     clock.start();
     sinceTick.start();
     run.result = NR_DownloadPatch();
     gap(); // the stretch from the last tick to the return is the end of the download: it counts
+    if (!ok.Pressed())
+        run.longestAfterOkMs = run.longestBlockMs;
     run.seconds = double(clock.nsecsElapsed()) / 1e9;
     return run;
 }
@@ -122,7 +132,7 @@ struct SizeResult {
 };
 
 // Rounds of pairs for one size; false when a run failed (said on stderr).
-bool MeasureSize(LoopbackServer& server, OkOnShow& ok, const std::string& curl,
+bool MeasureSize(LoopbackServer& server, QWidget* parent, OkOnShow& ok, const std::string& curl,
                  const std::string& dir, std::size_t megabytes, int rounds, SizeResult& out) {
     const auto body = MakeBody(megabytes * 1000 * 1000, 0x9E3779B97F4A7C15ull);
     server.Serve("/m/patch.bin", body);
@@ -133,6 +143,7 @@ bool MeasureSize(LoopbackServer& server, OkOnShow& ok, const std::string& curl,
     WriteFile(feed + "/hosts.ini", "[Loopback]\nurl=" + server.Url("/m/") + "\n");
     WriteFile(patch, *MakeBody(body->size(), 0x2545F4914F6CDD1Dull)); // the older version
     LibraryConfig config;
+    config.parent = parent;
     config.servers = {feed};
     config.patchFolder = folder;
     Configure(config);
@@ -197,6 +208,10 @@ int main(int argc, char** argv) {
     }
     OkOnShow okOnShow;
     app.installEventFilter(&okOnShow);
+    // A shown window as the library's parent: the download a person starts by hand, Select Host
+    // and the Download dialog included.
+    QWidget window;
+    window.show();
 
     // Beside the build tree's binaries: a real disk, not a memory file system.
     QTemporaryDir dir(QCoreApplication::applicationDirPath() + "/bench-download-XXXXXX");
@@ -211,7 +226,7 @@ int main(int argc, char** argv) {
         }
         SizeResult r;
         const std::string sub = dir.filePath(QString::number(megabytes)).toStdString();
-        if (!MeasureSize(server, okOnShow, curl, sub, megabytes, rounds, r))
+        if (!MeasureSize(server, &window, okOnShow, curl, sub, megabytes, rounds, r))
             return 1;
         results.emplace_back(megabytes, r);
         QDir(QString::fromStdString(sub)).removeRecursively();
