@@ -32,7 +32,6 @@ class WaitWindow : public QDialog {
 public:
     WaitWindow(QWidget* parent, bool cancellable);
 
-    bool Cancellable() const { return m_cancellable; }
     bool Cancelled() const { return m_cancelled; }
     void OnCancel(std::function<void()> handler) { m_onCancel = std::move(handler); }
     // Called about ten times a second while a transfer runs.

@@ -25,7 +25,7 @@ std::string FormatBytes(double bytes) {
 DownloadDialog::DownloadDialog(QWidget* parent, const DialogLook& look,
                                const std::string& displayName, const std::string& file,
                                const std::string& hostName, std::uint64_t size)
-    : WaitWindow(parent, true), m_size(size) {
+    : WaitWindow(parent, true), m_size(size), m_file(file) {
     setObjectName("NorvPatchDownloadDialog");
     setWindowTitle(QString::fromStdString("Downloading " + displayName));
     auto* outer = new QHBoxLayout(this);
@@ -33,10 +33,11 @@ DownloadDialog::DownloadDialog(QWidget* parent, const DialogLook& look,
     auto* column = new QVBoxLayout;
     outer->addLayout(column);
 
-    auto* what = new QLabel(QString::fromStdString(file + " from " + hostName));
-    what->setObjectName("fileLabel");
-    what->setMinimumWidth(380);
-    column->addWidget(what);
+    m_what = new QLabel(QString::fromStdString(file + " from " + hostName));
+    m_what->setObjectName("fileLabel");
+    m_what->setMinimumWidth(380);
+    m_what->setWordWrap(true);
+    column->addWidget(m_what);
     m_bar = new QProgressBar;
     m_bar->setObjectName("progressBar");
     m_bar->setRange(0, 1000);
@@ -64,6 +65,12 @@ DownloadDialog::DownloadDialog(QWidget* parent, const DialogLook& look,
 
     m_clock.start();
     ShowProgress(0, -1);
+}
+
+void DownloadDialog::TryNextHost(const std::string& failed, const std::string& why,
+                                 const std::string& next) {
+    m_what->setText(QString::fromStdString(m_file + " from " + next + "\n" + failed + ": " + why +
+                                           "; trying the next host"));
 }
 
 void DownloadDialog::ShowProgress(std::uint64_t received, std::int64_t) {

@@ -17,9 +17,13 @@ public:
     DownloadDialog(QWidget* parent, const DialogLook& look, const std::string& displayName,
                    const std::string& file, const std::string& hostName, std::uint64_t size);
     void ShowProgress(std::uint64_t received, std::int64_t expected) override;
+    // The host failed (why, in plain words) and the download goes on from next.
+    void TryNextHost(const std::string& failed, const std::string& why, const std::string& next);
 
 private:
     std::uint64_t m_size;
+    std::string m_file;
+    QLabel* m_what;
     QElapsedTimer m_clock;
     QProgressBar* m_bar;
     QLabel* m_bytes;

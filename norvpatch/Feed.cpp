@@ -11,10 +11,15 @@ namespace norvpatch {
 
 namespace {
 // A patch's file name lands in the user's patch folder and is made executable, so it may name
-// nothing but a plain, visible file there: no path, and no dot file such as ".profile".
+// nothing but a plain, visible file there: no path, no dot file such as ".profile", and no
+// control character that would hide what the name is (bytes of 0x80 and up are UTF-8's).
 bool IsPlainFileName(const std::string& name) {
-    return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
+    if (name.empty() || name[0] == '.')
+        return false;
+    for (const unsigned char c : name)
+        if (c < 0x20 || c == 0x7F || c == '/')
+            return false;
+    return true;
 }
 
 std::optional<std::uint64_t> ParseSize(const std::string& text) {
@@ -45,13 +50,31 @@ std::string WithSlash(std::string url) {
         url += '/';
     return url;
 }
+
+// The first section named product, read in one pass that copies nothing else: catalogues hold
+// up to 64 MiB of other products.
+std::optional<IniSection> FindSection(std::string_view text, std::string_view product) {
+    std::optional<IniSection> found;
+    IniReader reader(text);
+    IniReader::Line line;
+    while (reader.Next(line)) {
+        if (line.kind == IniReader::Kind::Section) {
+            if (found)
+                break;
+            if (line.name == product)
+                found = IniSection{std::string(line.name), {}};
+        } else if (found) {
+            found->values.emplace_back(std::string(line.name), std::string(line.value));
+        }
+    }
+    return found;
+}
 } // namespace
 
 CatalogueLookup FindProduct(std::string_view catalogueText, std::string_view product) {
     CatalogueLookup out;
-    for (const IniSection& s : ParseIni(catalogueText)) {
-        if (s.name != product)
-            continue;
+    if (const std::optional<IniSection> found = FindSection(catalogueText, product)) {
+        const IniSection& s = *found;
         out.productListed = true;
         CatalogueEntry e;
         e.version = s.Get("version").value_or("");
@@ -71,7 +94,6 @@ CatalogueLookup FindProduct(std::string_view catalogueText, std::string_view pro
             e.sha256 = *sha;
             out.entry = e;
         }
-        return out;
     }
     return out;
 }

@@ -21,25 +21,41 @@ std::optional<std::string> IniSection::Get(std::string_view key) const {
     return std::nullopt;
 }
 
-std::vector<IniSection> ParseIni(std::string_view text) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
-    std::vector<IniSection> sections;
-    while (!text.empty()) {
-        const size_t eol = text.find('\n');
-        std::string_view line = Trim(text.substr(0, eol));
-        text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
+IniReader::IniReader(std::string_view text) : m_rest(text) {
+    if (m_rest.substr(0, 3) == "\xEF\xBB\xBF")
+        m_rest.remove_prefix(3);
+}
+
+bool IniReader::Next(Line& out) {
+    while (!m_rest.empty()) {
+        const size_t eol = m_rest.find('\n');
+        std::string_view line = Trim(m_rest.substr(0, eol));
+        m_rest.remove_prefix(eol == std::string_view::npos ? m_rest.size() : eol + 1);
         if (line.empty() || line.front() == ';' || line.front() == '#')
             continue;
         if (line.front() == '[' && line.back() == ']') {
-            sections.push_back({std::string(Trim(line.substr(1, line.size() - 2))), {}});
-            continue;
+            m_inSection = true;
+            out = {Kind::Section, Trim(line.substr(1, line.size() - 2)), {}};
+            return true;
         }
         const size_t eq = line.find('=');
-        if (eq == std::string_view::npos || sections.empty())
+        if (eq == std::string_view::npos || !m_inSection)
             continue;
-        sections.back().values.emplace_back(std::string(Trim(line.substr(0, eq))),
-                                            std::string(Trim(line.substr(eq + 1))));
+        out = {Kind::Value, Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))};
+        return true;
+    }
+    return false;
+}
+
+std::vector<IniSection> ParseIni(std::string_view text) {
+    std::vector<IniSection> sections;
+    IniReader reader(text);
+    IniReader::Line line;
+    while (reader.Next(line)) {
+        if (line.kind == IniReader::Kind::Section)
+            sections.push_back({std::string(line.name), {}});
+        else
+            sections.back().values.emplace_back(std::string(line.name), std::string(line.value));
     }
     return sections;
 }

@@ -18,6 +18,26 @@ struct IniSection {
     std::optional<std::string> Get(std::string_view key) const;
 };
 
+// One pass over INI text, line by line, without copying: each Next() gives the next section
+// header or key=value line (views into the text, trimmed), skipping comments, blank lines and
+// keys before the first section. For big texts that only one section of is wanted.
+class IniReader {
+public:
+    enum class Kind { Section, Value };
+    struct Line {
+        Kind kind;
+        std::string_view name;  // the section's name, or the key
+        std::string_view value; // for Value lines
+    };
+
+    explicit IniReader(std::string_view text);
+    bool Next(Line& line);
+
+private:
+    std::string_view m_rest;
+    bool m_inSection = false;
+};
+
 // The sections in the order they appear; keys before the first section are dropped.
 std::vector<IniSection> ParseIni(std::string_view text);
 

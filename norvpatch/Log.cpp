@@ -1,5 +1,6 @@
 #include "norvpatch/Log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -15,6 +16,23 @@ const char* LogPath() {
     return path && *path ? path : nullptr;
 }
 } // namespace
+
+std::string MaskUrlPasswords(std::string_view text) {
+    std::string out(text);
+    for (std::size_t scheme = out.find("://"); scheme != std::string::npos;
+         scheme = out.find("://", scheme + 3)) {
+        const std::size_t start = scheme + 3;
+        const std::size_t end = std::min(out.find_first_of("/?# \t\"'", start), out.size());
+        const std::size_t at = out.rfind('@', end - 1);
+        if (at == std::string::npos || at < start || end == start)
+            continue;
+        const std::size_t colon = out.find(':', start);
+        if (colon == std::string::npos || colon > at)
+            continue;
+        out.replace(colon + 1, at - colon - 1, "***");
+    }
+    return out;
+}
 
 bool LogEnabled() {
     return LogPath() != nullptr;
@@ -33,9 +51,10 @@ void Log(std::string_view line) {
     std::snprintf(stamp + n, sizeof stamp - n, ".%03ld", now.tv_nsec / 1000000);
 
     // Opened per line so that a tester can move or truncate the file between calls.
+    const std::string masked = MaskUrlPasswords(line);
     std::lock_guard lock(g_logMutex);
     if (FILE* f = std::fopen(path, "a")) {
-        std::fprintf(f, "%s %.*s\n", stamp, int(line.size()), line.data());
+        std::fprintf(f, "%s %s\n", stamp, masked.c_str());
         std::fclose(f);
     }
 }

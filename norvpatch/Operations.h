@@ -13,7 +13,8 @@ NR_RESULT CheckForPatch(Session& session, bool abortable);
 
 // 2 when the patch was fetched from the host the user chose, verified, and now lies in the
 // patch folder (session.patchFile names it); 0 when up to date; -2 cancelled; -3 no server;
-// -4 no host list; -5 the transfer, the folder or the verification failed (no file is left).
+// -4 no host list; -5 the transfer, the folder or the verification failed (no new file is
+// left; an earlier verified one stays, and session.patchFile keeps naming it).
 NR_RESULT DownloadPatch(Session& session);
 
 } // namespace norvpatch

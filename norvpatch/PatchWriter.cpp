@@ -48,6 +48,34 @@ void PatchWriter::Push() {
     m_changed.notify_all();
 }
 
+bool PatchWriter::Drain() {
+    if (!m_current.empty())
+        Push();
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return (m_queue.empty() && !m_busy) || m_failed; });
+    return !m_failed;
+}
+
+bool PatchWriter::Restart() {
+    m_current.clear();
+    if (!Drain())
+        return false;
+    std::lock_guard lock(m_mutex);
+    if (ftruncate(m_fd, 0) != 0 || lseek(m_fd, 0, SEEK_SET) != 0) {
+        m_error = errno;
+        m_failed = true;
+        return false;
+    }
+    m_written = 0;
+    m_hash = std::make_unique<Sha256>();
+    return true;
+}
+
+bool PatchWriter::Failed() {
+    std::lock_guard lock(m_mutex);
+    return m_failed;
+}
+
 bool PatchWriter::Finish() {
     if (!m_finished) {
         m_finished = true;
@@ -59,7 +87,7 @@ bool PatchWriter::Finish() {
         }
         m_changed.notify_all();
         m_thread.join();
-        m_digest = m_hash.Hex();
+        m_digest = m_hash->Hex();
     }
     return !m_failed;
 }
@@ -74,11 +102,12 @@ void PatchWriter::Run() {
                 return;
             block = std::move(m_queue.front());
             m_queue.pop_front();
+            m_busy = true;
             m_changed.notify_all();
         }
         bool failed = false;
         if (!m_failed) {
-            m_hash.Update(block.data(), block.size());
+            m_hash->Update(block.data(), block.size());
             for (std::size_t done = 0; done < block.size();) {
                 const ssize_t w = ::write(m_fd, block.data() + done, block.size() - done);
                 if (w < 0 && errno == EINTR)
@@ -95,6 +124,7 @@ void PatchWriter::Run() {
         std::lock_guard lock(m_mutex);
         if (failed)
             m_failed = true;
+        m_busy = false;
         m_spare.push_back(std::move(block));
         m_changed.notify_all();
     }

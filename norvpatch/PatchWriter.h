@@ -1,11 +1,13 @@
 // Stores a patch as it arrives: writes it to a file descriptor and hashes it on a thread of its
-// own, so that the thread receiving from the network only receives. Write() is called from one
-// thread (the transfer's); Finish() from any, once.
+// own, so that the thread receiving from the network only receives. Write(), Drain() and
+// Restart() are called from one thread at a time (the transfer's, or the one finishing the
+// download); Finish() from any, once.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,9 +26,16 @@ public:
 
     // Queues the bytes; false once an earlier write has failed. Waits while much is queued.
     bool Write(const char* data, std::size_t size);
+    // Writes what is queued and waits for it, keeping the writer open for more (a transfer that
+    // ended early is continued from Written()). False if any write failed.
+    bool Drain();
+    // Drops everything written: the file is emptied and the digest starts again (a host that
+    // ignored a range request sends the whole file). False if that failed.
+    bool Restart();
     // Writes what is queued and waits for it. Returns false if any write failed; then Error()
     // is the errno of the failure.
     bool Finish();
+    bool Failed();
 
     std::uint64_t Written() const { return m_written; }
     const std::string& HexDigest() const { return m_digest; } // after Finish()
@@ -48,7 +57,8 @@ private:
     bool m_failed = false;
     int m_error = 0;
     std::uint64_t m_written = 0;
-    Sha256 m_hash;
+    bool m_busy = false; // the thread holds a block it has not yet written
+    std::unique_ptr<Sha256> m_hash = std::make_unique<Sha256>();
     std::string m_digest;
     std::thread m_thread;
 };

@@ -8,6 +8,7 @@
 
 #include "norvpatch/DialogParts.h"
 #include "norvpatch/Proxy.h"
+#include "norvpatch/VerifiedFile.h"
 
 class QWidget;
 
@@ -28,7 +29,7 @@ struct Configuration {
 struct Session {
     Configuration config;
     ProxySettings proxy;
-    std::string patchFile; // "" unless the last download was verified
+    VerifiedFile patchFile; // the last verified download, while it lies there unchanged
 };
 
 Session& TheSession();

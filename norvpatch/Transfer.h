@@ -1,6 +1,12 @@
-// One URL fetched by libcurl on a worker thread of its own, so that the thread that starts it
-// can keep its event loop running. Received bytes go to a sink on the worker thread; progress
-// can be read from any thread; Cancel() ends the transfer promptly from any thread.
+// One URL fetched on a worker thread of its own, so that the thread that starts it can keep its
+// event loop running. Received bytes go to a sink on the worker thread; progress can be read
+// from any thread; Cancel() ends the transfer promptly from any thread.
+//
+// file:// URLs are read directly, and only when they name a regular file (a FIFO, a device or
+// a folder is refused before it is opened, so nothing can block). http and https go through
+// libcurl, loaded on the first such transfer. Redirects (at most 5, to http or https only) are
+// followed here, hop by hop, so that the outcome can say whether any request on the way was
+// plain http.
 #pragma once
 
 #include <atomic>
@@ -16,10 +22,23 @@ namespace norvpatch {
 struct NetworkSettings {
     long connectTimeoutSeconds = 10;
     long stallTimeoutSeconds = 15; // no byte received for this long ends the transfer
+    // The whole transfer may last this long (0: no limit). Catalogues and host lists get one,
+    // so that a server sending a byte now and then cannot hold a check for ever.
+    long deadlineSeconds = 0;
+    // A transfer that receives fewer than minBytesPerSecond on average over any rateWindow
+    // (counted window by window from the start) is given up (0: no minimum). Patches get one.
+    std::uint64_t minBytesPerSecond = 0;
+    long rateWindowSeconds = 30;
     ProxySettings proxy;
 
-    // The defaults, or NORVPATCH_CONNECT_TIMEOUT / NORVPATCH_STALL_TIMEOUT (whole seconds).
+    // The defaults, or NORVPATCH_CONNECT_TIMEOUT / NORVPATCH_STALL_TIMEOUT (whole seconds);
+    // neither a deadline nor a minimum rate.
     static NetworkSettings FromEnvironment(const ProxySettings& proxy);
+    // For catalogues, signatures and host lists: a deadline of 60 s, or NORVPATCH_DEADLINE.
+    NetworkSettings ForSmallFile() const;
+    // For a patch: at least 1024 bytes/s over each 30 s, or NORVPATCH_MIN_RATE (bytes/s) and
+    // NORVPATCH_RATE_WINDOW (s).
+    NetworkSettings ForPatch() const;
 };
 
 // Why a transfer did not end well. Callers decide on this, never on the words of `error`.
@@ -50,18 +69,28 @@ struct TransferOutcome {
     // When not ok: what happened, in plain words a user can be shown ("connection refused",
     // "HTTP 404", "no answer within 10 s", ...). Never holds a password.
     std::string error;
-    std::string effectiveUrl;
+    std::string effectiveUrl; // where the last request went, after redirects
+    bool plainHttp = false;   // the first request or any redirect hop was plain http
 };
 
 class Transfer {
 public:
     // Gets each received block; returning false ends the transfer as failed.
     using Sink = std::function<bool(const char* data, std::size_t size)>;
+    // Called on the worker thread once, before the first byte of the body, with the offset in
+    // the whole file where the body starts: the resume offset when the server sent that range,
+    // 0 when it sent the whole file. Returning false ends the transfer as failed.
+    using Begin = std::function<bool(std::uint64_t offset)>;
 
     Transfer(std::string url, const NetworkSettings& settings, Sink sink);
     ~Transfer(); // cancels and waits
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
+
+    // Before Start: ask for the bytes from offset on of a file of total bytes. A server that
+    // answers 206 with exactly that Content-Range continues it; one that answers 200 starts
+    // again (see Begin); any other range answer fails the transfer.
+    void ResumeFrom(std::uint64_t offset, std::uint64_t total, Begin begin);
 
     // Starts the worker; onFinished runs on the worker thread when the transfer has ended.
     void Start(std::function<void()> onFinished);
@@ -69,31 +98,37 @@ public:
     // Waits for the worker; then Outcome() is final.
     void Wait();
 
-    std::uint64_t Received() const { return m_received.load(); }
+    // Bytes of the file received so far, counting a resumed range from its offset.
+    std::uint64_t Received() const { return m_offset.load() + m_received.load(); }
     std::int64_t Expected() const { return m_expected.load(); } // -1 while unknown
     const TransferOutcome& Outcome() const { return m_outcome; }
-    const std::string& Url() const { return m_url; }
 
 private:
+    struct Curl;
     void Run();
+    void RunLocal();
+    void RunNetwork();
+    bool Deliver(const char* data, std::size_t size); // false: stop the transfer
+    bool Watch();                                     // false: a limit was passed
     void Fail(TransferFailure failure, std::string error);
-    void Classify(int curlCode, long status); // after a transfer that did not end well
-    static std::size_t OnData(char* data, std::size_t size, std::size_t count, void* self);
-    static int OnProgress(void* self, std::int64_t total, std::int64_t now, std::int64_t,
-                          std::int64_t);
 
     std::string m_url;
     NetworkSettings m_settings;
     Sink m_sink;
+    Begin m_begin;
+    std::uint64_t m_resumeFrom = 0;
+    std::uint64_t m_total = 0;
     std::function<void()> m_onFinished;
-    void* m_multi = nullptr;
-    void* m_easy = nullptr;
+    Curl* m_curl = nullptr; // network URLs only
     std::thread m_worker;
     std::atomic<bool> m_cancel{false};
-    std::atomic<bool> m_refused{false}; // the sink said no
+    std::atomic<std::uint64_t> m_offset{0};
     std::atomic<std::uint64_t> m_received{0};
     std::atomic<std::int64_t> m_expected{-1};
     TransferOutcome m_outcome;
+    // The watch over the limits, on the worker thread only.
+    std::int64_t m_startMs = 0, m_lastActivityMs = 0, m_windowStartMs = 0;
+    std::uint64_t m_lastReceived = 0, m_windowStartBytes = 0;
 };
 
 } // namespace norvpatch

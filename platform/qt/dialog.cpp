@@ -19,10 +19,6 @@ struct QuitRequest {
 QuitRequest g_quit;
 std::vector<QEventLoop*> g_modalLoops; // innermost last
 std::vector<CDialog*> g_modalDialogs;  // likewise
-
-DialogWindow* DialogWindowOf(HWND hWnd) {
-    return AfxIsWindow(hWnd) ? qobject_cast<DialogWindow*>(AfxWidget(hWnd)) : nullptr;
-}
 } // namespace
 
 void PostQuitMessage(int nExitCode) {
@@ -49,7 +45,7 @@ int AfxGetQuitCode() {
 }
 
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem) {
-    DialogWindow* pWindow = DialogWindowOf(hDlg);
+    DialogWindow* pWindow = AfxDialogWindowOf(hDlg);
     return pWindow ? AfxHandle(pWindow->Item(nIDDlgItem)) : nullptr;
 }
 
@@ -59,12 +55,8 @@ INT_PTR CDialog::DoModal() {
         return -1;
 
     // A dialog without a parent is owned by the application's main window, if that is shown.
-    CWnd* pOwnerWnd = m_pParentWnd;
-    if (!pOwnerWnd && AfxGetApp() && AfxGetApp()->m_pMainWnd != this)
-        pOwnerWnd = AfxGetApp()->m_pMainWnd;
-    QPointer<QWidget> pOwner =
-        pOwnerWnd && AfxIsWindow(pOwnerWnd->m_hWnd) ? AfxWidget(pOwnerWnd->m_hWnd) : nullptr;
-    QPointer<QWidget> pOwnerFocus = pOwner ? pOwner->focusWidget() : nullptr;
+    QPointer<QWidget> pOwner = AfxOwnerOf(m_pParentWnd, this);
+    const ActiveWindowNote before(pOwner);
 
     // Watched: an owner destroyed while the dialog runs takes the window along.
     QPointer<DialogWindow> pWindow = new DialogWindow(*this, *pTemplate, pOwner);
@@ -97,11 +89,7 @@ INT_PTR CDialog::DoModal() {
     const INT_PTR nResult = AfxIsQuitPosted() ? -1 : m_nModalResult;
 
     delete pWindow; // the wrappers let go of the destroyed controls
-    if (pOwner) {
-        pOwner->activateWindow();
-        if (pOwnerFocus)
-            pOwnerFocus->setFocus(Qt::ActiveWindowFocusReason);
-    }
+    before.Restore();
     return nResult;
 }
 
@@ -122,7 +110,7 @@ LRESULT CDialog::DefWindowProc(UINT nMessage, WPARAM wParam, LPARAM lParam) {
         // A dialog's close box means Cancel.
         return SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     case WM_SETICON:
-        if (DialogWindow* pWindow = DialogWindowOf(m_hWnd))
+        if (DialogWindow* pWindow = AfxDialogWindowOf(m_hWnd))
             pWindow->setWindowIcon(AfxIconOf(reinterpret_cast<HICON>(lParam)));
         return 0;
     case WM_COMMAND: {

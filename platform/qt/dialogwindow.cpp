@@ -60,6 +60,10 @@ char LetterOf(int key) {
 }
 } // namespace
 
+DialogWindow* AfxDialogWindowOf(HWND hWnd) {
+    return AfxIsWindow(hWnd) ? qobject_cast<DialogWindow*>(AfxWidget(hWnd)) : nullptr;
+}
+
 QFont AfxDialogFont(const DLGTEMPLATE& dlgTemplate) {
     QFont font(QString::fromUtf8(dlgTemplate.pszFont));
     font.setPixelSize(MulDiv(dlgTemplate.nPointSize, kLogicalDpi, 72));

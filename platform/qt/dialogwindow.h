@@ -22,6 +22,10 @@ QFont AfxDialogFont(const DLGTEMPLATE& dlgTemplate);
 DialogBaseUnits AfxDialogBaseUnits(const QFont& font);
 QRect AfxMapDialogRect(const DialogBaseUnits& units, int x, int y, int cx, int cy);
 
+class DialogWindow;
+// The dialog window hWnd stands for; null when it is none or no longer exists.
+DialogWindow* AfxDialogWindowOf(HWND hWnd);
+
 class DialogWindow : public QWidget {
     Q_OBJECT
 public:

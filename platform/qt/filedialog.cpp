@@ -8,7 +8,6 @@
 
 #include "platform/qt/qtwindow.h"
 #include "platform/seams.h"
-#include "platform/winapp.h"
 
 namespace {
 // "Bitmap Files (*.bmp)\0*.bmp\0\0" becomes "Bitmap Files (*.bmp)", with Qt reading the
@@ -40,10 +39,7 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFil
 }
 
 INT_PTR CFileDialog::DoModal() {
-    CWnd* pOwnerWnd =
-        m_pParentWnd ? m_pParentWnd : (AfxGetApp() ? AfxGetApp()->m_pMainWnd : nullptr);
-    QWidget* pOwner =
-        pOwnerWnd && AfxIsWindow(pOwnerWnd->m_hWnd) ? AfxWidget(pOwnerWnd->m_hWnd) : nullptr;
+    QWidget* pOwner = AfxOwnerOf(m_pParentWnd);
 
     // On the heap and watched: an owner destroyed while the dialog runs takes the dialog along.
     QPointer<QFileDialog> pDialog = new QFileDialog(pOwner);

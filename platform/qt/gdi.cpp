@@ -26,7 +26,7 @@ BOOL GetClientRect(HWND hWnd, RECT* lpRect) {
 }
 
 HDC BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint) {
-    auto* pWindow = AfxIsWindow(hWnd) ? qobject_cast<DialogWindow*>(AfxWidget(hWnd)) : nullptr;
+    DialogWindow* pWindow = AfxDialogWindowOf(hWnd);
     QPainter* pPainter = pWindow ? pWindow->ActivePainter() : nullptr;
     if (lpPaint)
         lpPaint->hdc = reinterpret_cast<HDC>(pPainter);

@@ -9,7 +9,7 @@
 #include "platform/utf8cut.h"
 
 HMENU GetSystemMenu(HWND hWnd, BOOL) {
-    auto* pWindow = AfxIsWindow(hWnd) ? qobject_cast<DialogWindow*>(AfxWidget(hWnd)) : nullptr;
+    DialogWindow* pWindow = AfxDialogWindowOf(hWnd);
     return pWindow ? reinterpret_cast<HMENU>(pWindow->SystemMenu()) : nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/messagebox.h"
 
+#include "platform/qt/qtwindow.h"
 #include "platform/seams.h"
 
 #include <QApplication>
@@ -27,16 +28,8 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     const MessageBoxRecord record{hWnd, lpText ? lpText : "", lpCaption ? lpCaption : "Error",
                                   uType};
 
-    QWidget* owner = hWnd ? reinterpret_cast<QWidget*>(hWnd)->window() : nullptr;
-    // Qt does not always hand activation and focus back when a nested modal window closes
-    // (the owner can be left inactive with no focus widget), so they are noted here and given
-    // back below.
-    QPointer<QWidget> back = owner ? owner : QApplication::activeWindow();
-    QPointer<QWidget> focus;
-    if (back) {
-        QWidget* current = QApplication::focusWidget();
-        focus = current && current->window() == back ? current : back->focusWidget();
-    }
+    QWidget* owner = hWnd ? AfxWidget(hWnd)->window() : nullptr;
+    const ActiveWindowNote before(owner);
 
     // On the heap and watched: the owner may be destroyed while the box runs, and the box with it.
     QPointer<QMessageBox> box = new QMessageBox(owner);
@@ -71,10 +64,6 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     box->exec();
     delete box;
 
-    if (back) {
-        back->activateWindow();
-        if (focus)
-            focus->setFocus(Qt::ActiveWindowFocusReason);
-    }
+    before.Restore();
     return IDOK;
 }

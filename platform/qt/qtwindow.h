@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPointer>
 #include <QWidget>
 
 #include "platform/wintypes.h"
@@ -28,3 +29,21 @@ void AfxDetachWindow(HWND hWnd);
 
 // The images of an icon handle; empty for a null handle.
 QIcon AfxIconOf(HICON hIcon);
+
+// The window that owns a modal window the program opens: pParentWnd's, else the application's
+// main window's unless that is pOpening itself; null when there is none or it is not a window.
+QWidget* AfxOwnerOf(CWnd* pParentWnd, const CWnd* pOpening = nullptr);
+
+// The active window and its keyboard focus, noted before a nested modal window opens and given
+// back once it has closed: Qt does not always hand them back (the owner can be left inactive
+// with no focus widget). With an owner, the owner is what is given back; without one, the
+// window that was active.
+class ActiveWindowNote {
+public:
+    explicit ActiveWindowNote(QWidget* owner);
+    void Restore() const;
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> focus_;
+};

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/norvpatch/LoopbackServer.h"
 #include "tests/norvpatch/Support.h"
@@ -219,6 +220,27 @@ INSTANTIATE_TEST_SUITE_P(
                        WriteFile(f.Folder("a") + "/catalogue.ini",
                                  "[NorvDemo]\nversion=9.0\nfile=.profile\nsize=1\nsha256=" +
                                      std::string(64, 'a') + "\n");
+                       return std::vector{f.Folder("a"), f.FolderFeed("b", "1.1")};
+                   },
+                   NR_PATCH_FOUND},
+        ServerCase{"ControlCharacterInFileNameSkippedForNextServer",
+                   [](CheckFixture& f) {
+                       WriteFile(f.Folder("a") + "/catalogue.ini",
+                                 "[NorvDemo]\nversion=9.0\nfile=a\rb\nsize=1\nsha256=" +
+                                     std::string(64, 'a') + "\n");
+                       return std::vector{f.Folder("a"), f.FolderFeed("b", "1.0")};
+                   },
+                   NR_UP_TO_DATE},
+        ServerCase{"CatalogueThatIsAFifoSkippedForNextServer",
+                   [](CheckFixture& f) {
+                       QDir().mkpath(QString::fromStdString(f.Folder("a")));
+                       mkfifo((f.Folder("a") + "/catalogue.ini").c_str(), 0600);
+                       return std::vector{f.Folder("a"), f.FolderFeed("b", "1.1")};
+                   },
+                   NR_PATCH_FOUND},
+        ServerCase{"CatalogueThatIsAFolderSkippedForNextServer",
+                   [](CheckFixture& f) {
+                       QDir().mkpath(QString::fromStdString(f.Folder("a") + "/catalogue.ini"));
                        return std::vector{f.Folder("a"), f.FolderFeed("b", "1.1")};
                    },
                    NR_PATCH_FOUND}),

@@ -231,12 +231,67 @@ TEST_F(DownloadTest, PathThatWouldNotFitTheDriversBufferFailsBeforeDownloading) 
     EXPECT_EQ(PatchFile(), "");
 }
 
-TEST_F(DownloadTest, AFailedDownloadForgetsTheEarlierPatch) {
+// ---- the earlier verified file outlives a failed or cancelled download ----
+
+TEST_F(DownloadTest, AFailedDownloadKeepsTheEarlierPatch) {
     ASSERT_EQ(Download(Basic()), NR_PATCH_DOWNLOADED);
-    server.SetFault("/mirror/NorvDemoPatch", Fault::NotFound);
+    const std::string path = PatchFile();
+    server.SetFault("/mirror/NorvDemoPatch", Fault::Truncate);
     EXPECT_EQ(Download(Basic()), NR_DOWNLOAD_FAILED);
-    EXPECT_EQ(PatchFile(), "");
+    EXPECT_EQ(PatchFile(), path);
+    EXPECT_EQ(ReadFile(path), kPatch);
+    EXPECT_EQ(FilesIn(patchFolder), std::vector<std::string>{"NorvDemoPatch"});
 }
+
+TEST_F(DownloadTest, ACancelledDownloadKeepsTheEarlierPatch) {
+    ASSERT_EQ(Download(Basic()), NR_PATCH_DOWNLOADED);
+    const std::string path = PatchFile();
+    server.SetFault("/mirror/NorvDemoPatch", Fault::Stall);
+    Configure(Basic());
+    UserScript user;
+    user.Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "okButton"); })
+        .Then("NorvPatchDownloadDialog", [](QWidget* w) { Click(w, "cancelButton"); });
+    EXPECT_EQ(NR_DownloadPatch(), NR_USER_ABORTED);
+    EXPECT_EQ(PatchFile(), path);
+    EXPECT_EQ(FilesIn(patchFolder), std::vector<std::string>{"NorvDemoPatch"});
+}
+
+struct ChangeCase {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+    bool stillKnown;
+};
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class VerifiedPatchChanged : public DownloadTest,
+                             public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(VerifiedPatchChanged, IsNamedOnlyWhileSizeAndHashStillMatch) {
+    ASSERT_EQ(Download(Basic()), NR_PATCH_DOWNLOADED);
+    const std::string path = PatchFile();
+    GetParam().change(path);
+    EXPECT_EQ(PatchFile(), GetParam().stillKnown ? path : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VerifiedPatchChanged,
+    ::testing::Values(
+        ChangeCase{"Untouched", [](const std::string&) {}, true},
+        ChangeCase{"RewrittenWithTheSameBytes", [](const std::string& p) { WriteFile(p, kPatch); },
+                   true},
+        ChangeCase{"SameSizeOtherBytes",
+                   [](const std::string& p) {
+                       std::string other = kPatch;
+                       other[12] ^= 1;
+                       WriteFile(p, other);
+                   },
+                   false},
+        ChangeCase{"Shortened", [](const std::string& p) { WriteFile(p, "x"); }, false},
+        ChangeCase{"Removed",
+                   [](const std::string& p) { QFile::remove(QString::fromStdString(p)); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- NR_GetPatchFile never writes more than it may ----
 

@@ -4,13 +4,74 @@
 #include <arpa/inet.h>
 #include <cctype>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace testing_support {
 
+// One accepted socket, plain or under TLS.
+class LoopbackServer::Connection {
+public:
+    Connection(int fd, SSL_CTX* tls) : m_fd(fd) {
+        if (!tls)
+            return;
+        m_ssl = SSL_new(tls);
+        SSL_set_fd(m_ssl, fd);
+        m_ok = SSL_accept(m_ssl) == 1;
+    }
+    ~Connection() {
+        if (m_ssl) {
+            if (m_ok)
+                SSL_shutdown(m_ssl);
+            SSL_free(m_ssl);
+        }
+    }
+    bool Ok() const { return m_ok; }
+    long Receive(char* buf, size_t size) {
+        return m_ssl ? SSL_read(m_ssl, buf, int(size)) : recv(m_fd, buf, size, 0);
+    }
+    bool SendAll(const char* data, size_t size) {
+        while (size > 0) {
+            const size_t chunk = std::min<size_t>(size, 1 << 20);
+            const long n =
+                m_ssl ? SSL_write(m_ssl, data, int(chunk)) : send(m_fd, data, chunk, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= size_t(n);
+        }
+        return true;
+    }
+    bool SendAll(const std::string& s) { return SendAll(s.data(), s.size()); }
+
+private:
+    int m_fd;
+    SSL* m_ssl = nullptr;
+    bool m_ok = true;
+};
+
 LoopbackServer::LoopbackServer() {
+    Listen();
+}
+
+LoopbackServer::LoopbackServer(const TlsIdentity& tls) {
+    // OpenSSL writes to the socket without MSG_NOSIGNAL: a client that hangs up early would
+    // otherwise end the whole test process.
+    signal(SIGPIPE, SIG_IGN);
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    if (!ctx || SSL_CTX_use_certificate_chain_file(ctx, tls.certificateFile.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(ctx, tls.keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+        SSL_CTX_free(ctx);
+        return; // Port() stays 0
+    }
+    m_tls = ctx;
+    Listen();
+}
+
+void LoopbackServer::Listen() {
     m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -40,10 +101,11 @@ LoopbackServer::~LoopbackServer() {
         t.join();
     if (m_listen >= 0)
         close(m_listen);
+    SSL_CTX_free(static_cast<SSL_CTX*>(m_tls));
 }
 
 std::string LoopbackServer::Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    return std::string(m_tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_port) + path;
 }
 
 void LoopbackServer::Serve(const std::string& path, std::string body, Fault fault) {
@@ -53,12 +115,25 @@ void LoopbackServer::Serve(const std::string& path, std::string body, Fault faul
 void LoopbackServer::Serve(const std::string& path, std::shared_ptr<const std::string> body,
                            Fault fault) {
     std::lock_guard lock(m_mutex);
-    m_routes[path] = {std::move(body), fault};
+    Route& r = m_routes[path];
+    r.body = std::move(body);
+    r.fault = fault;
+    r.location.clear();
 }
 
 void LoopbackServer::SetFault(const std::string& path, Fault fault) {
     std::lock_guard lock(m_mutex);
     m_routes[path].fault = fault;
+}
+
+void LoopbackServer::Redirect(const std::string& path, const std::string& location) {
+    std::lock_guard lock(m_mutex);
+    m_routes[path].location = location;
+}
+
+void LoopbackServer::HonourRanges(const std::string& path, bool honour) {
+    std::lock_guard lock(m_mutex);
+    m_routes[path].ranges = honour;
 }
 
 std::vector<Request> LoopbackServer::Requests() const {
@@ -86,37 +161,45 @@ void LoopbackServer::AcceptLoop() {
     }
 }
 
-bool LoopbackServer::SendAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = send(fd, data, std::min<size_t>(size, 1 << 20), MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
+void LoopbackServer::Handle(int fd) {
+    {
+        Connection c(fd, static_cast<SSL_CTX*>(m_tls));
+        std::string head;
+        char buf[4096];
+        while (c.Ok() && head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
+            const long n = c.Receive(buf, sizeof buf);
+            if (n <= 0)
+                break;
+            head.append(buf, size_t(n));
+        }
+        // A client that connects and closes (or sends no complete request line) gets nothing.
+        if (c.Ok() && head.find("\r\n") != std::string::npos)
+            Answer(c, head);
+        shutdown(fd, SHUT_WR);
+        // Let the client read everything before the socket goes away.
+        pollfd p{fd, POLLIN, 0};
+        while (poll(&p, 1, 2000) > 0 && recv(fd, buf, sizeof buf, 0) > 0) {
+        }
     }
-    return true;
+    std::lock_guard lock(m_mutex);
+    m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), fd), m_clients.end());
+    close(fd);
 }
 
-void LoopbackServer::Handle(int fd) {
-    std::string head;
-    char buf[4096];
-    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
-        const ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n <= 0)
-            break;
-        head.append(buf, size_t(n));
-    }
+void LoopbackServer::Answer(Connection& c, const std::string& head) {
     // "GET /path HTTP/1.1", or the absolute form a proxy may pass on.
-    const size_t sp1 = head.find(' ');
-    const size_t sp2 = head.find(' ', sp1 + 1);
-    std::string path = sp1 == std::string::npos ? "" : head.substr(sp1 + 1, sp2 - sp1 - 1);
+    const size_t eol = head.find("\r\n");
+    const std::string requestLine = head.substr(0, eol);
+    const size_t sp1 = requestLine.find(' ');
+    const size_t sp2 = sp1 == std::string::npos ? sp1 : requestLine.find(' ', sp1 + 1);
+    std::string path = sp1 == std::string::npos ? "" : requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
     if (path.rfind("http://", 0) == 0) {
         const size_t slash = path.find('/', 7);
         path = slash == std::string::npos ? "/" : path.substr(slash);
     }
-    std::string headers = head.substr(head.find("\r\n") + 2);
+    std::string headers = head.substr(eol + 2);
     std::transform(headers.begin(), headers.end(), headers.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+                   [](unsigned char ch) { return char(std::tolower(ch)); });
 
     Route route;
     {
@@ -125,19 +208,32 @@ void LoopbackServer::Handle(int fd) {
         if (auto it = m_routes.find(path); it != m_routes.end())
             route = it->second;
     }
+    if (!route.location.empty()) {
+        c.SendAll("HTTP/1.1 302 Found\r\nLocation: " + route.location +
+                  "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        return;
+    }
     if (!route.body && route.fault == Fault::None)
         route.fault = Fault::NotFound;
 
     auto status = [&](const char* line) {
-        const std::string r =
-            std::string("HTTP/1.1 ") + line + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        SendAll(fd, r.data(), r.size());
+        c.SendAll(std::string("HTTP/1.1 ") + line +
+                  "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     };
     const std::string empty;
     const std::string& body = route.body ? *route.body : empty;
-    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                           "Content-Length: " +
-                           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+    size_t from = 0;
+    const size_t range = headers.find("\r\nrange: bytes=");
+    if (route.ranges && range != std::string::npos)
+        from = std::min<size_t>(std::stoull(headers.substr(range + 15)), body.size());
+    std::string ok = from ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
+                                std::to_string(from) + "-" + std::to_string(body.size() - 1) + "/" +
+                                std::to_string(body.size()) + "\r\n"
+                          : "HTTP/1.1 200 OK\r\n";
+    ok += "Content-Type: application/octet-stream\r\nContent-Length: " +
+          std::to_string(body.size() - from) + "\r\nConnection: close\r\n\r\n";
+    const char* data = body.data() + from;
+    const size_t size = body.size() - from;
     switch (route.fault) {
     case Fault::NotFound:
         status("404 Not Found");
@@ -146,29 +242,32 @@ void LoopbackServer::Handle(int fd) {
         status("500 Internal Server Error");
         break;
     case Fault::None:
-        if (SendAll(fd, ok.data(), ok.size()))
-            SendAll(fd, body.data(), body.size());
+        if (c.SendAll(ok))
+            c.SendAll(data, size);
         break;
     case Fault::Truncate:
-        if (SendAll(fd, ok.data(), ok.size()))
-            SendAll(fd, body.data(), body.size() / 2);
+        if (c.SendAll(ok))
+            c.SendAll(data, size / 2);
         break;
     case Fault::Stall: {
-        if (SendAll(fd, ok.data(), ok.size()))
-            SendAll(fd, body.data(), body.size() / 2);
+        if (c.SendAll(ok))
+            c.SendAll(data, size / 2);
         std::unique_lock lock(m_mutex);
         m_stopped.wait(lock, [this] { return m_stopping; });
         break;
     }
+    case Fault::Trickle: {
+        bool sending = c.SendAll(ok);
+        std::unique_lock lock(m_mutex);
+        for (size_t i = 0; sending && i < size && !m_stopping; ++i) {
+            lock.unlock();
+            sending = c.SendAll(data + i, 1);
+            lock.lock();
+            m_stopped.wait_for(lock, std::chrono::milliseconds(300), [this] { return m_stopping; });
+        }
+        break;
     }
-    shutdown(fd, SHUT_WR);
-    // Let the client read everything before the socket goes away.
-    pollfd p{fd, POLLIN, 0};
-    while (poll(&p, 1, 2000) > 0 && recv(fd, buf, sizeof buf, 0) > 0) {
     }
-    std::lock_guard lock(m_mutex);
-    m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), fd), m_clients.end());
-    close(fd);
 }
 
 } // namespace testing_support

@@ -1,6 +1,6 @@
 // A small HTTP/1.1 server on 127.0.0.1 for the library's tests and benchmark: serves bodies
 // from memory, one thread per connection, one request per connection, and can misbehave on
-// purpose per path. It records every request it gets.
+// purpose per path. It records every request it gets. With a certificate it speaks HTTPS.
 #pragma once
 
 #include <condition_variable>
@@ -19,6 +19,7 @@ enum class Fault {
     ServerError, // 500
     Stall,       // headers and half the body, then silence until the server stops
     Truncate,    // headers promise the whole body; half is sent, then the connection closes
+    Trickle,     // headers, then one byte of the body every 300 ms
 };
 
 struct Request {
@@ -26,9 +27,16 @@ struct Request {
     std::string headers; // the raw header lines, lower-cased
 };
 
+// A certificate chain and its key, PEM files, for an HTTPS server.
+struct TlsIdentity {
+    std::string certificateFile;
+    std::string keyFile;
+};
+
 class LoopbackServer {
 public:
-    LoopbackServer();  // listens on a free port at once; Port() is 0 if that failed
+    LoopbackServer(); // listens on a free port at once; Port() is 0 if that failed
+    explicit LoopbackServer(const TlsIdentity& tls); // the same, speaking HTTPS
     ~LoopbackServer(); // ends stalled connections and joins every thread
 
     LoopbackServer(const LoopbackServer&) = delete;
@@ -41,6 +49,10 @@ public:
     void Serve(const std::string& path, std::shared_ptr<const std::string> body,
                Fault fault = Fault::None);
     void SetFault(const std::string& path, Fault fault);
+    // Answers path with "302 Found" to location.
+    void Redirect(const std::string& path, const std::string& location);
+    // Whether "Range: bytes=N-" on path gets 206 and the rest (else the whole body, 200).
+    void HonourRanges(const std::string& path, bool honour);
 
     std::vector<Request> Requests() const;
     int CountRequests(const std::string& path) const;
@@ -49,11 +61,16 @@ private:
     struct Route {
         std::shared_ptr<const std::string> body;
         Fault fault = Fault::None;
+        std::string location;
+        bool ranges = false;
     };
+    class Connection;
+    void Listen();
     void AcceptLoop();
     void Handle(int fd);
-    bool SendAll(int fd, const char* data, size_t size);
+    void Answer(Connection& c, const std::string& head);
 
+    void* m_tls = nullptr; // SSL_CTX when speaking HTTPS
     int m_listen = -1;
     int m_port = 0;
     bool m_stopping = false;

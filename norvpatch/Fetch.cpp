@@ -1,0 +1,52 @@
+#include "norvpatch/Fetch.h"
+
+#include "norvpatch/DialogParts.h"
+#include "norvpatch/Feed.h"
+#include "norvpatch/Log.h"
+#include "norvpatch/Trust.h"
+
+namespace norvpatch {
+
+Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindow& window) {
+    Fetched f;
+    const Transfer* transfer = nullptr;
+    Transfer t(url, net.ForSmallFile(), [&](const char* data, std::size_t n) {
+        if (f.text.size() + n > kSmallFileLimit)
+            return false;
+        // Growing a string of many megabytes by doubling would copy it several times over.
+        if (f.text.capacity() == 0) {
+            const std::int64_t expected = transfer->Expected();
+            f.text.reserve(expected > 0 && std::uint64_t(expected) <= kSmallFileLimit
+                               ? std::size_t(expected)
+                               : 256 * 1024);
+        }
+        f.text.append(data, n);
+        return true;
+    });
+    transfer = &t;
+    f.cancelled = !RunResponsive(t, window);
+    f.outcome = t.Outcome();
+    f.ok = !f.cancelled && f.outcome.ok;
+    f.effectiveUrl = f.outcome.effectiveUrl;
+    return f;
+}
+
+bool Trusted(const Fetched& catalogue, const std::string& base, const NetworkSettings& net,
+             WaitWindow& window, bool& cancelled) {
+    if (!catalogue.outcome.plainHttp)
+        return true;
+    const Fetched sig = FetchSmall(FileUrl(base, "catalogue.ini.sig"), net, window);
+    cancelled = sig.cancelled;
+    if (!sig.ok) {
+        Log("catalogue came over http without a signature; ignored");
+        return false;
+    }
+    if (!VerifySignature(catalogue.text, sig.text, LoadTrustedKeys(TrustedKeysPath()))) {
+        Log("catalogue signature does not verify with a trusted key; ignored");
+        return false;
+    }
+    Log("catalogue signature verified");
+    return true;
+}
+
+} // namespace norvpatch

@@ -1,0 +1,245 @@
+#include "norvpatch/PatchDownload.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <signal.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "norvpatch/DownloadDialog.h"
+#include "norvpatch/Log.h"
+#include "norvpatch/PatchWriter.h"
+
+namespace norvpatch {
+
+namespace {
+std::string Errno() {
+    return std::strerror(errno);
+}
+
+// Runs job on a thread of its own while the calling (UI) thread keeps painting and answering;
+// returns once it has ended. A Cancel meanwhile raises the flag the job is given (its steps are
+// short, so it looks between them).
+void RunBesideUi(WaitWindow& window, const std::function<void(const std::atomic<bool>&)>& job) {
+    std::atomic<bool> cancelled = window.Cancelled();
+    QEventLoop loop;
+    window.OnCancel([&] { cancelled = true; });
+    std::thread worker([&] {
+        job(cancelled);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    window.OnCancel({});
+}
+
+// "<file>.part-<pid>-" of a process that no longer exists: left by a process that was killed.
+// A live process, even an unrelated one that got the pid again, keeps its files.
+void RemoveStaleParts(const std::string& destination) {
+    const QFileInfo info(QString::fromStdString(destination));
+    const std::string folder = info.absolutePath().toStdString();
+    const std::string prefix = info.fileName().toStdString() + ".part-";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (pid <= 0 || *end != '-' || std::strlen(end + 1) != 6)
+            continue;
+        if (kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        if (unlinkat(dirfd(dir), name.c_str(), 0) == 0)
+            Log("removed " + Quoted(name) + ", left by process " + std::to_string(pid));
+    }
+    closedir(dir);
+}
+
+// The pages of the copy about to be replaced are of no more use; dropping them first keeps one
+// copy in the page cache instead of two and makes its release in rename() cheap.
+void DropCachedPages(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+}
+
+// One download into one temporary file, over as many hosts as it takes.
+class PatchFetch {
+public:
+    PatchFetch(const CatalogueEntry& entry, std::string tmpName, int fd)
+        : m_entry(entry), m_tmpName(std::move(tmpName)), m_fd(fd),
+          m_writer(std::make_unique<PatchWriter>(fd)) {}
+
+    enum class Attempt { Verified, HostFailed, Cancelled, StorageFailed };
+
+    Attempt From(const Host& host, const NetworkSettings& net, DownloadDialog& dialog,
+                 std::string& why) {
+        Transfer t(FileUrl(host.url, m_entry.file), net, [this](const char* data, std::size_t n) {
+            m_stored += n;
+            return m_stored <= m_entry.size && m_writer->Write(data, n);
+        });
+        if (m_stored > 0 && m_stored < m_entry.size)
+            t.ResumeFrom(m_stored, m_entry.size, [this](std::uint64_t offset) {
+                if (offset == 0) {
+                    Log("the host sends the whole file; starting again");
+                    m_stored = 0;
+                    return m_writer->Restart();
+                }
+                return true;
+            });
+        else if (m_stored > 0 && !StartAgain())
+            return Attempt::StorageFailed;
+        if (!RunResponsive(t, dialog))
+            return Attempt::Cancelled;
+
+        const TransferOutcome& out = t.Outcome();
+        bool stored = false, complete = false;
+        RunBesideUi(dialog, [&](const std::atomic<bool>&) {
+            complete = out.ok && m_stored == m_entry.size;
+            stored = complete ? m_writer->Finish() : m_writer->Drain();
+            m_stored = m_writer->Written();
+        });
+        if (!stored) {
+            errno = m_writer->Error();
+            Log("cannot write the patch file: " + Errno());
+            return Attempt::StorageFailed;
+        }
+        if (!out.ok) {
+            why = out.error;
+            // More bytes than announced: none of them can be trusted for a resume.
+            if (out.failure == TransferFailure::SinkRefused)
+                m_stored = m_entry.size;
+            return Attempt::HostFailed;
+        }
+        if (!complete) {
+            why = "size " + std::to_string(m_stored) + " differs from the catalogue's " +
+                  std::to_string(m_entry.size);
+        } else if (m_writer->HexDigest() != m_entry.sha256) {
+            why = "sha256 " + m_writer->HexDigest() + " differs from the catalogue's " +
+                  m_entry.sha256;
+        } else {
+            return Attempt::Verified;
+        }
+        Log(why);
+        // Nothing of these bytes can be trusted for a resume.
+        m_stored = m_entry.size;
+        return Attempt::HostFailed;
+    }
+
+    // Off the UI thread: makes the verified file executable and renames it over destination.
+    bool PutInPlace(const std::string& destination, const std::atomic<bool>& cancelled) {
+        // The driver starts the patch itself, so its owner must be able to execute it.
+        bool ok = fchmod(m_fd, S_IRWXU) == 0;
+        ok = close(m_fd) == 0 && ok;
+        m_fd = -1;
+        if (!ok || cancelled)
+            return false;
+        DropCachedPages(destination);
+        return rename(m_tmpName.c_str(), destination.c_str()) == 0;
+    }
+
+    // Off the UI thread too: what is left of a download that did not end in place.
+    void Discard() {
+        m_writer.reset();
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = -1;
+        unlink(m_tmpName.c_str());
+    }
+
+private:
+    bool StartAgain() {
+        m_writer->Finish();
+        m_writer.reset();
+        m_stored = 0;
+        if (ftruncate(m_fd, 0) != 0 || lseek(m_fd, 0, SEEK_SET) != 0)
+            return false;
+        m_writer = std::make_unique<PatchWriter>(m_fd);
+        return true;
+    }
+
+    const CatalogueEntry& m_entry;
+    std::string m_tmpName;
+    int m_fd;
+    std::unique_ptr<PatchWriter> m_writer;
+    std::uint64_t m_stored = 0; // bytes of the file the writer holds (or has been given)
+};
+} // namespace
+
+NR_RESULT FetchPatch(const Session& s, const std::vector<Host>& hosts, std::size_t chosen,
+                     const CatalogueEntry& entry, const std::string& destination,
+                     const NetworkSettings& network, VerifiedFile& patchFile) {
+    RemoveStaleParts(destination);
+    std::string tmpName = destination + ".part-" + std::to_string(getpid()) + "-XXXXXX";
+    const int fd = mkostemp(tmpName.data(), O_CLOEXEC);
+    if (fd < 0) {
+        Log("cannot create a file in the patch folder: " + Errno());
+        return NR_DOWNLOAD_FAILED;
+    }
+    const NetworkSettings net = network.ForPatch();
+    PatchFetch fetch(entry, tmpName, fd);
+    DownloadDialog dialog(s.config.parent, s.config.download, s.config.displayName, entry.file,
+                          hosts[chosen].name, entry.size);
+    dialog.show();
+
+    NR_RESULT result = NR_DOWNLOAD_FAILED;
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+        const Host& host = hosts[(chosen + i) % hosts.size()];
+        std::string why;
+        const PatchFetch::Attempt a = fetch.From(host, net, dialog, why);
+        if (a == PatchFetch::Attempt::Cancelled) {
+            result = NR_USER_ABORTED;
+            break;
+        }
+        if (a == PatchFetch::Attempt::StorageFailed)
+            break;
+        if (a == PatchFetch::Attempt::Verified) {
+            bool placed = false;
+            int error = 0;
+            RunBesideUi(dialog, [&](const std::atomic<bool>& cancelled) {
+                placed = fetch.PutInPlace(destination, cancelled);
+                error = errno;
+            });
+            if (dialog.Cancelled() && !placed) {
+                result = NR_USER_ABORTED;
+                break;
+            }
+            if (!placed) {
+                errno = error;
+                Log("cannot put the patch file in place: " + Errno());
+                break;
+            }
+            Log("patch verified: " + Quoted(destination));
+            patchFile.Set(destination, entry.size, entry.sha256);
+            dialog.hide();
+            return NR_PATCH_DOWNLOADED;
+        }
+        Log("host " + Quoted(host.name) + " failed: " + why);
+        if (i + 1 < hosts.size()) {
+            const Host& next = hosts[(chosen + i + 1) % hosts.size()];
+            Log("trying the next host: " + Quoted(next.name));
+            dialog.TryNextHost(host.name, why, next.name);
+        }
+    }
+    RunBesideUi(dialog, [&](const std::atomic<bool>&) { fetch.Discard(); });
+    dialog.hide();
+    return result;
+}
+
+} // namespace norvpatch
