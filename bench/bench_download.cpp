@@ -163,9 +163,16 @@ bool MeasureSize(LoopbackServer& server, QWidget* parent, OkOnShow& ok, const st
                 }
                 curlSeconds = c.seconds;
             } else {
+                // The older copy holds the same bytes as the patch after curl's turn: a library
+                // that took it without a transfer would be timing nothing.
+                const int fetched = server.CountRequests("/m/patch.bin");
                 library = RunLibrary(ok);
                 if (library.result != NR_PATCH_DOWNLOADED) {
                     std::fprintf(stderr, "NR_DownloadPatch returned %d\n", library.result);
+                    return false;
+                }
+                if (server.CountRequests("/m/patch.bin") == fetched) {
+                    std::fprintf(stderr, "NR_DownloadPatch did not fetch the patch\n");
                     return false;
                 }
             }
