@@ -73,7 +73,8 @@ Line Measure(const std::string& label, const std::string& server, const std::str
              int rounds) {
     Line line;
     line.label = label;
-    LibraryConfig config; // no parent window: a refused catalogue must not wait for a person
+    LibraryConfig config;
+    config.parent = nullptr; // unattended: a refused catalogue must not wait for a person
     config.servers = {server};
     Configure(config);
     NR_CheckForPatch(false); // unmeasured: the first window and the first transfer set up once
