@@ -83,6 +83,26 @@ ProcessRun RunProcess(const std::vector<std::string>& args, double timeoutSecond
     return run;
 }
 
+Watchdog::Watchdog(double seconds, std::string what) {
+    m_thread = std::thread([this, seconds, what = std::move(what)] {
+        std::unique_lock lock(m_mutex);
+        if (!m_ended.wait_for(lock, std::chrono::duration<double>(seconds),
+                              [this] { return m_done; })) {
+            std::fprintf(stderr, "%s did not end within %.0f s\n", what.c_str(), seconds);
+            std::_Exit(1);
+        }
+    });
+}
+
+Watchdog::~Watchdog() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_done = true;
+    }
+    m_ended.notify_one();
+    m_thread.join();
+}
+
 void UseLoopbackEnvironment() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",

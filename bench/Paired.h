@@ -3,7 +3,10 @@
 // is only ever a ratio of two runs made one right after the other.
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace bench {
@@ -30,6 +33,22 @@ struct ProcessRun {
 // timeoutSeconds; a process still running then is killed and reported as TimedOut. Exited means
 // status 0, Failed any other ending.
 ProcessRun RunProcess(const std::vector<std::string>& args, double timeoutSeconds);
+
+// Ends the process with status 1, saying what did not end, unless destroyed within seconds: a
+// library call that waits for a person would otherwise keep a benchmark running for ever.
+class Watchdog {
+public:
+    Watchdog(double seconds, std::string what);
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    std::thread m_thread;
+};
 
 // The environment every benchmark runs in: Qt's offscreen platform unless QT_QPA_PLATFORM says
 // otherwise, no proxy (every server is on loopback), no library log.

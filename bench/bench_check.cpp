@@ -77,7 +77,10 @@ Line Measure(const std::string& label, const std::string& server, const std::str
     config.parent = nullptr; // unattended: a refused catalogue must not wait for a person
     config.servers = {server};
     Configure(config);
-    NR_CheckForPatch(false); // unmeasured: the first window and the first transfer set up once
+    {
+        const bench::Watchdog watchdog(60, "NR_CheckForPatch");
+        NR_CheckForPatch(false); // unmeasured: the first window and the first transfer set up once
+    }
     for (int round = 0; round < rounds; ++round) {
         double checkSeconds = 0, readSeconds = 0;
         for (int turn = 0; turn < 2; ++turn) {
@@ -89,6 +92,7 @@ Line Measure(const std::string& label, const std::string& server, const std::str
                 if (bytes.empty())
                     std::fprintf(stderr, "cannot read %s\n", file.c_str());
             } else {
+                const bench::Watchdog watchdog(60, "NR_CheckForPatch"); // started untimed
                 clock.start();
                 const NR_RESULT r = NR_CheckForPatch(false);
                 checkSeconds = double(clock.nsecsElapsed()) / 1e9;

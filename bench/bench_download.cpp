@@ -107,14 +107,7 @@ LibraryRun RunLibrary(OkOnShow& ok) {
         gap();
         sinceTick.start();
     });
-    // A download that ends in a window waiting for a person would wait for ever.
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] {
-        std::fprintf(stderr, "NR_DownloadPatch has not returned within 10 minutes\n");
-        std::_Exit(1);
-    });
-    watchdog.start(600 * 1000);
+    const bench::Watchdog watchdog(600, "NR_DownloadPatch"); // started and ended untimed
     ok.Reset();
     ticker.start(1);
     clock.start();
