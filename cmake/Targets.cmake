@@ -4,7 +4,7 @@
 # and hidden symbols so that only what is meant to be seen leaves a binary (the patch library's
 # 16 functions, the driver's one export).
 function(patchdriver_defaults target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${PATCHDRIVER_WERROR}>:-Werror>)
     set_target_properties(${target} PROPERTIES
         C_VISIBILITY_PRESET hidden
         CXX_VISIBILITY_PRESET hidden

@@ -5,8 +5,8 @@
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl) {
     if (rControl.m_hWnd)
         return; // bound by an earlier exchange
-    HWND hControl = GetDlgItem(pDX->m_pDlgWnd->m_hWnd, nIDC);
-    if (!hControl || !rControl.SubclassWindow(hControl)) {
+    HWND control = GetDlgItem(pDX->m_pDlgWnd->m_hWnd, nIDC);
+    if (!control || !rControl.SubclassWindow(control)) {
         std::fprintf(stderr, "DDX_Control: the dialog has no free control with identifier %d\n",
                      nIDC);
         pDX->m_bFailed = TRUE;

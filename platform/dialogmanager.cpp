@@ -51,42 +51,51 @@ char AfxMnemonicOf(const DLGITEMTEMPLATE& item) {
     return 0;
 }
 
-int AfxNextTabStop(std::span<const DLGITEMTEMPLATE> items, int nCurrent, bool bForward) {
+int AfxNextTabStop(std::span<const DLGITEMTEMPLATE> items, int current, bool forward) {
     const int n = int(items.size());
     if (n == 0)
         return -1;
-    int i = nCurrent < 0 ? (bForward ? -1 : n) : nCurrent;
+    int i = current < 0 ? (forward ? -1 : n) : current;
     for (int step = 0; step < n; ++step) {
-        i = bForward ? (i + 1) % n : (i - 1 + n) % n;
+        i = forward ? (i + 1) % n : (i - 1 + n) % n;
         if (AfxIsTabStop(items[size_t(i)]))
             return i;
     }
     return -1;
 }
 
-MnemonicAction AfxMnemonicAction(std::span<const DLGITEMTEMPLATE> items, int nCurrent,
-                                 char chLetter) {
-    chLetter = AfxLowerAscii(chLetter);
+MnemonicAction AfxMnemonicAction(std::span<const DLGITEMTEMPLATE> items, int current, char letter) {
+    letter = AfxLowerAscii(letter);
     const int n = int(items.size());
-    if (chLetter == 0 || n == 0)
+    if (letter == 0 || n == 0)
         return {MnemonicAction::None, -1};
 
-    int nFirst = -1, nMatches = 0;
+    int first = -1, matches = 0;
     for (int step = 1; step <= n; ++step) {
-        const int i = ((nCurrent < 0 ? -1 : nCurrent) + step + n) % n;
-        if (AfxMnemonicOf(items[size_t(i)]) != chLetter)
+        const int i = ((current < 0 ? -1 : current) + step + n) % n;
+        if (AfxMnemonicOf(items[size_t(i)]) != letter)
             continue;
-        if (nFirst < 0)
-            nFirst = i;
-        ++nMatches;
+        if (first < 0)
+            first = i;
+        ++matches;
     }
-    if (nFirst < 0)
+    if (first < 0)
         return {MnemonicAction::None, -1};
 
-    const DlgItemRole role = AfxItemRole(items[size_t(nFirst)]);
+    const DlgItemRole role = AfxItemRole(items[size_t(first)]);
     if (role == DlgItemRole::Label)
-        return {MnemonicAction::Focus, AfxNextTabStop(items, nFirst, true)};
-    if (nMatches > 1)
-        return {MnemonicAction::Focus, nFirst};
-    return {MnemonicAction::Click, nFirst};
+        return {MnemonicAction::Focus, AfxNextTabStop(items, first, true)};
+    if (matches > 1)
+        return {MnemonicAction::Focus, first};
+    return {MnemonicAction::Click, first};
+}
+
+std::vector<SystemMenuItem> AfxSystemMenuItems(DWORD style) {
+    if (!(style & WS_SYSMENU))
+        return {};
+    std::vector<SystemMenuItem> items{{SC_MOVE, "&Move"}};
+    if (style & WS_MINIMIZEBOX)
+        items.push_back({SC_MINIMIZE, "Mi&nimize"});
+    items.push_back({SC_CLOSE, "&Close\tAlt+F4"});
+    return items;
 }

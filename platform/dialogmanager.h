@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "platform/resources.h"
 
@@ -16,18 +17,29 @@ bool AfxIsTabStop(const DLGITEMTEMPLATE& item);
 // ampersand); 0 when there is none or the item does not take mnemonics (SS_NOPREFIX, no text).
 char AfxMnemonicOf(const DLGITEMTEMPLATE& item);
 
-// The tab stop after (or before) item nCurrent, wrapping around; nCurrent may be -1 (no focus).
+// The tab stop after (or before) item current, wrapping around; current may be -1 (no focus).
 // -1 when the dialog has no tab stop.
-int AfxNextTabStop(std::span<const DLGITEMTEMPLATE> items, int nCurrent, bool bForward);
+int AfxNextTabStop(std::span<const DLGITEMTEMPLATE> items, int current, bool forward);
 
 struct MnemonicAction {
     enum Kind { None, Click, Focus } kind;
-    int nItem; // the item to click or to focus
+    int item; // the item to click or to focus
 };
 
-// What pressing a mnemonic letter does with the focus on item nCurrent (-1 for none). The
+// What pressing a mnemonic letter does with the focus on item current (-1 for none). The
 // search starts after the focus and wraps. An item that alone carries the letter is clicked when
 // it is a push button or check box; a label passes the focus to the next tab stop after it. A
 // letter that several items share moves the focus to the next of them and clicks nothing.
-MnemonicAction AfxMnemonicAction(std::span<const DLGITEMTEMPLATE> items, int nCurrent,
-                                 char chLetter);
+MnemonicAction AfxMnemonicAction(std::span<const DLGITEMTEMPLATE> items, int current, char letter);
+
+// One command of a dialog's own system menu: its SC_ identifier and its text ('&' marks the
+// mnemonic, a tab the key named beside it).
+struct SystemMenuItem {
+    UINT command;
+    LPCSTR text;
+};
+
+// The system menu of a dialog with that template style, top to bottom: "Move", "Minimize" only
+// when the style has WS_MINIMIZEBOX, and "Close"; empty without WS_SYSMENU. The size and the
+// maximised state of a dialog are the template's, so neither has a command.
+std::vector<SystemMenuItem> AfxSystemMenuItems(DWORD style);

@@ -25,8 +25,9 @@ public:
 
     // Shows the dialog on the seed in m_ofn.lpstrFile (a file's path opens its folder with the
     // file selected; a folder opens that folder), owned by the parent or else the application's
-    // main window, with the filters of m_ofn.lpstrFilter. IDOK when the user confirmed a file,
-    // IDCANCEL otherwise; never 0.
+    // main window, with the filters of m_ofn.lpstrFilter. IDOK when the user confirmed a file
+    // name - in the open dialog too it need not name an existing file, since OFN_FILEMUSTEXIST
+    // is not offered - IDCANCEL otherwise; never 0.
     virtual INT_PTR DoModal();
 
     // The chosen file's full path, whole even when it is longer than the m_ofn buffer.

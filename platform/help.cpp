@@ -6,11 +6,11 @@
 
 void CWinApp::OnHelp() {
     // The topic is the active dialog's: the innermost one running.
-    CDialog* pDialog = AfxGetActiveDialog();
-    if (!pDialog)
+    CDialog* dialog = AfxGetActiveDialog();
+    if (!dialog)
         return;
-    const DWORD dwContext = HID_BASE_RESOURCE + pDialog->GetTemplateID();
-    if (!WinHelpA(pDialog->m_hWnd, AfxGetHelpFilePath().c_str(), HELP_CONTEXT, dwContext)) {
-        MessageBoxA(pDialog->m_hWnd, "Failed to launch help.", m_pszAppName, MB_OK);
+    const DWORD context = HID_BASE_RESOURCE + dialog->GetTemplateID();
+    if (!WinHelpA(dialog->m_hWnd, AfxGetHelpFilePath().c_str(), HELP_CONTEXT, context)) {
+        MessageBoxA(dialog->m_hWnd, "Failed to launch help.", m_pszAppName, MB_OK);
     }
 }

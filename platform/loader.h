@@ -24,5 +24,5 @@ struct AfxImportRegistration {
 
 // Loads every registered module - from the executable's own folder first, then through the
 // system's library path - and fills every function pointer. On the first failure returns FALSE
-// with strError naming the file or function and where it was looked for.
-BOOL AfxLoadImports(std::string& strError);
+// with error naming the file or function and where it was looked for.
+BOOL AfxLoadImports(std::string& error);

@@ -14,13 +14,10 @@ constexpr UINT ERROR_GEN_FAILURE = 31;
 // without waiting for it. No command interpreter ever sees the text: ';', '|', "$()", backquotes,
 // '*' and the like reach the program as plain characters.
 //
-// If the whole text, unchanged, is a path holding a '/' that names an existing file other than a
-// folder, that file is started with no arguments, even when the path holds spaces. Otherwise the
-// text is split into words by the Windows command-line rules (blanks and tabs separate words,
-// double quotes group, backslashes escape only the quotes they precede, "" inside quotes is a
-// quote) and the first word is the program, looked up on PATH when it holds no '/'. An unquoted
-// path with spaces thus names the program by its first word only; no shorter or longer prefix is
-// tried.
+// A text that starts with '/' and holds no double quote is one path, blanks and all, started
+// with no arguments or not at all; any other text is split into words, the first being the
+// program, looked up on PATH when it holds no '/' (the rules in full: CommandWords, in the POSIX
+// half's commandline.h). No shorter or longer prefix of a path with blanks is ever tried.
 //
 // The program inherits the environment, the working folder and the standard streams, no other
 // open file, and starts with every signal at its default and none blocked. uCmdShow is accepted

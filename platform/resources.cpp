@@ -1,9 +1,9 @@
 #include "platform/resources.h"
 
 const DLGTEMPLATE* AfxFindDialogTemplate(UINT nID) {
-    for (const DLGTEMPLATE* pTemplate : AfxGetResources().dialogs)
-        if (pTemplate->nID == nID)
-            return pTemplate;
+    for (const DLGTEMPLATE* dlgTemplate : AfxGetResources().dialogs)
+        if (dlgTemplate->nID == nID)
+            return dlgTemplate;
     return nullptr;
 }
 

@@ -22,9 +22,9 @@ struct MessageBoxRecord {
 // What a file dialog showed.
 struct FileDialogRecord {
     HWND owner;
-    bool bOpenMode;
-    std::string strDirectory;
-    std::string strSelectedFile;      // the seed's file name, if it had one
+    bool openMode;
+    std::string directory;
+    std::string selectedFile;         // the seed's file name, if it had one
     std::vector<std::string> filters; // as the dialog lists them, e.g. "Bitmap Files (*.bmp)"
 };
 
@@ -39,14 +39,14 @@ void AfxSetDialogShownHook(std::function<void(CDialog& dialog)> hook);
 void AfxSetMessageBoxHook(std::function<void(const MessageBoxRecord& record)> hook);
 
 // With a hook set, CFileDialog::DoModal still builds and shows the file dialog, then calls the
-// hook with what the dialog shows. The hook answers: true with strChosen to confirm that file,
+// hook with what the dialog shows. The hook answers: true with chosen to confirm that file,
 // false to cancel.
 void AfxSetFileDialogHook(
-    std::function<bool(const FileDialogRecord& record, std::string& strChosen)> hook);
+    std::function<bool(const FileDialogRecord& record, std::string& chosen)> hook);
 
 // With a hook set, WinHelpA hands the URL it would open to the hook instead, and gives the hook's
 // answer.
-void AfxSetHelpViewerHook(std::function<bool(const std::string& strUrl)> hook);
+void AfxSetHelpViewerHook(std::function<bool(const std::string& url)> hook);
 
 // The hooks as set, for the platform's own code.
 struct AfxTestHooks {

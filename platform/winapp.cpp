@@ -6,23 +6,23 @@
 #include "platform/dialog.h"
 
 namespace {
-CWinApp* g_pApp = nullptr;
-std::vector<std::string> g_args;
+CWinApp* currentApp = nullptr;
+std::vector<std::string> arguments;
 } // namespace
 
 void CCommandLineInfo::ParseParam(LPCSTR, BOOL, BOOL) {}
 
 CWinApp::CWinApp(LPCSTR lpszAppName) : m_pszAppName(lpszAppName) {
-    g_pApp = this;
+    currentApp = this;
 }
 
 CWinApp::~CWinApp() {
-    if (g_pApp == this)
-        g_pApp = nullptr;
+    if (currentApp == this)
+        currentApp = nullptr;
 }
 
 CWinApp* AfxGetApp() {
-    return g_pApp;
+    return currentApp;
 }
 
 BOOL CWinApp::InitInstance() {
@@ -34,18 +34,18 @@ int CWinApp::ExitInstance() {
 }
 
 void AfxSetCommandLine(int argc, const char* const* argv) {
-    g_args.assign(argv, argv + argc);
+    arguments.assign(argv, argv + argc);
 }
 
 LPCSTR AfxGetCommandName() {
-    return g_args.empty() ? "" : g_args[0].c_str();
+    return arguments.empty() ? "" : arguments[0].c_str();
 }
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo) {
-    for (size_t i = 1; i < g_args.size(); ++i) {
-        const std::string& arg = g_args[i];
-        const BOOL bFlag = !arg.empty() && (arg[0] == '/' || arg[0] == '-');
-        const char* pszParam = arg.c_str() + (bFlag ? 1 : 0);
-        rCmdInfo.ParseParam(pszParam, bFlag, i + 1 == g_args.size());
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        const BOOL flag = !arg.empty() && (arg[0] == '/' || arg[0] == '-');
+        const char* param = arg.c_str() + (flag ? 1 : 0);
+        rCmdInfo.ParseParam(param, flag, i + 1 == arguments.size());
     }
 }

@@ -13,84 +13,84 @@
 
 namespace {
 struct QuitRequest {
-    bool bPosted = false;
-    int nExitCode = 0;
+    bool posted = false;
+    int exitCode = 0;
 };
-QuitRequest g_quit;
-std::vector<QEventLoop*> g_modalLoops; // innermost last
-std::vector<CDialog*> g_modalDialogs;  // likewise
+QuitRequest quitRequest;
+std::vector<QEventLoop*> modalLoops; // innermost last
+std::vector<CDialog*> modalDialogs;  // likewise
 } // namespace
 
 void PostQuitMessage(int nExitCode) {
-    g_quit = {true, nExitCode};
+    quitRequest = {true, nExitCode};
     // Like a posted message, it takes effect when a loop next looks at its queue.
     QMetaObject::invokeMethod(
         qApp,
         [] {
-            for (QEventLoop* pLoop : g_modalLoops)
-                pLoop->exit(-1);
+            for (QEventLoop* running : modalLoops)
+                running->exit(-1);
         },
         Qt::QueuedConnection);
 }
 
 CDialog* AfxGetActiveDialog() {
-    return g_modalDialogs.empty() ? nullptr : g_modalDialogs.back();
+    return modalDialogs.empty() ? nullptr : modalDialogs.back();
 }
 
 BOOL AfxIsQuitPosted() {
-    return g_quit.bPosted;
+    return quitRequest.posted;
 }
 int AfxGetQuitCode() {
-    return g_quit.nExitCode;
+    return quitRequest.exitCode;
 }
 
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem) {
-    DialogWindow* pWindow = AfxDialogWindowOf(hDlg);
-    return pWindow ? AfxHandle(pWindow->Item(nIDDlgItem)) : nullptr;
+    DialogWindow* window = AfxDialogWindowOf(hDlg);
+    return window ? AfxHandle(window->Item(nIDDlgItem)) : nullptr;
 }
 
 INT_PTR CDialog::DoModal() {
-    const DLGTEMPLATE* pTemplate = AfxFindDialogTemplate(m_nIDTemplate);
-    if (!pTemplate || AfxIsQuitPosted())
+    const DLGTEMPLATE* dlgTemplate = AfxFindDialogTemplate(m_nIDTemplate);
+    if (!dlgTemplate || AfxIsQuitPosted())
         return -1;
 
     // A dialog without a parent is owned by the application's main window, if that is shown.
-    QPointer<QWidget> pOwner = AfxOwnerOf(m_pParentWnd, this);
-    const ActiveWindowNote before(pOwner);
+    QPointer<QWidget> owner = AfxOwnerOf(m_pParentWnd, this);
+    const ActiveWindowNote before(owner);
 
     // Watched: an owner destroyed while the dialog runs takes the window along.
-    QPointer<DialogWindow> pWindow = new DialogWindow(*this, *pTemplate, pOwner);
-    SubclassWindow(AfxHandle(pWindow));
+    QPointer<DialogWindow> window = new DialogWindow(*this, *dlgTemplate, owner);
+    SubclassWindow(AfxHandle(window));
     m_nModalResult = -1;
     m_bContinueModal = true;
 
-    const BOOL bFocusFirstTabStop = BOOL(SendMessage(WM_INITDIALOG, 0, 0));
+    const BOOL focusFirstTabStop = BOOL(SendMessage(WM_INITDIALOG, 0, 0));
     if (m_bContinueModal && !AfxIsQuitPosted()) {
-        pWindow->CentreWindow();
+        window->CentreWindow();
         QEventLoop loop;
         m_pModalLoop = &loop;
-        g_modalLoops.push_back(&loop);
-        g_modalDialogs.push_back(this);
+        modalLoops.push_back(&loop);
+        modalDialogs.push_back(this);
         // Shown once the loop has dealt with what is already queued, so a quit request posted
         // before the loop started ends it before the window appears.
-        QTimer::singleShot(0, pWindow, [&] {
+        QTimer::singleShot(0, window, [&] {
             if (!m_bContinueModal || AfxIsQuitPosted())
                 return;
-            pWindow->ShowFirstTime(bFocusFirstTabStop);
+            window->ShowFirstTime(focusFirstTabStop);
             // A copy: the hook may replace itself while it runs.
             if (const auto hook = AfxGetTestHooks().dialogShown)
                 hook(*this);
         });
         loop.exec(QEventLoop::DialogExec);
-        g_modalLoops.pop_back();
-        g_modalDialogs.pop_back();
+        modalLoops.pop_back();
+        modalDialogs.pop_back();
         m_pModalLoop = nullptr;
     }
-    const INT_PTR nResult = AfxIsQuitPosted() ? -1 : m_nModalResult;
+    const INT_PTR result = AfxIsQuitPosted() ? -1 : m_nModalResult;
 
-    delete pWindow; // the wrappers let go of the destroyed controls
+    delete window; // the wrappers let go of the destroyed controls
     before.Restore();
-    return nResult;
+    return result;
 }
 
 void CDialog::EndDialog(int nResult) {
@@ -102,22 +102,35 @@ void CDialog::EndDialog(int nResult) {
 
 LRESULT CDialog::DefWindowProc(UINT nMessage, WPARAM wParam, LPARAM lParam) {
     switch (nMessage) {
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE)
+    case WM_SYSCOMMAND: {
+        DialogWindow* window = AfxDialogWindowOf(m_hWnd);
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
             return SendMessage(WM_CLOSE, 0, 0);
-        return 0;
+        case SC_MOVE:
+            if (window)
+                window->BeginKeyboardMove();
+            return 0;
+        case SC_MINIMIZE:
+            if (window)
+                window->showMinimized();
+            return 0;
+        default:
+            return 0;
+        }
+    }
     case WM_CLOSE:
         // A dialog's close box means Cancel.
         return SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     case WM_SETICON:
-        if (DialogWindow* pWindow = AfxDialogWindowOf(m_hWnd))
-            pWindow->setWindowIcon(AfxIconOf(reinterpret_cast<HICON>(lParam)));
+        if (DialogWindow* window = AfxDialogWindowOf(m_hWnd))
+            window->setWindowIcon(AfxIconOf(reinterpret_cast<HICON>(lParam)));
         return 0;
     case WM_COMMAND: {
         // A command no window handles goes on to the application, as help does.
-        LRESULT lResult = 0;
-        if (CWinApp* pApp = AfxGetApp(); pApp && pApp->OnMsg(nMessage, wParam, lParam, &lResult))
-            return lResult;
+        LRESULT result = 0;
+        if (CWinApp* app = AfxGetApp(); app && app->OnMsg(nMessage, wParam, lParam, &result))
+            return result;
         return 0;
     }
     default:

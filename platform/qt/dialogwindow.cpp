@@ -1,22 +1,18 @@
 #include "platform/qt/dialogwindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QFontInfo>
 #include <QFontMetrics>
-#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScreen>
-#include <cstring>
 
 #include "platform/dialog.h"
 #include "platform/dialogmanager.h"
-#include "platform/icon.h"
+#include "platform/qt/dialogitems.h"
 #include "platform/qt/qtwindow.h"
 #include "platform/winapp.h"
 
@@ -31,10 +27,13 @@ int MulDiv(int a, int b, int c) {
 // template measures the same on every screen (Qt scales the whole window on denser ones).
 constexpr int kLogicalDpi = 96;
 
-Qt::WindowFlags FlagsFor(const DLGTEMPLATE& t, bool bOwned) {
+// How far one arrow key moves the window while it is moved with the keyboard.
+constexpr int kMoveStep = 8;
+
+Qt::WindowFlags FlagsFor(const DLGTEMPLATE& t, bool owned) {
     // A window shown on the taskbar is a top-level window of its own; an owned one is a dialog
     // that stays above its owner.
-    Qt::WindowFlags flags = ((t.exStyle & WS_EX_APPWINDOW) || !bOwned) ? Qt::Window : Qt::Dialog;
+    Qt::WindowFlags flags = ((t.exStyle & WS_EX_APPWINDOW) || !owned) ? Qt::Window : Qt::Dialog;
     flags |= Qt::CustomizeWindowHint;
     if ((t.style & WS_CAPTION) == WS_CAPTION)
         flags |= Qt::WindowTitleHint;
@@ -47,6 +46,23 @@ Qt::WindowFlags FlagsFor(const DLGTEMPLATE& t, bool bOwned) {
     if (!(t.style & WS_THICKFRAME))
         flags |= Qt::MSWindowsFixedSizeDialogHint;
     return flags;
+}
+
+// The modifiers a key of the dialog manager's needs.
+enum class Modifiers { NoCtrlOrAlt, None, Alt, Shift };
+
+bool Matches(Modifiers wanted, Qt::KeyboardModifiers mods) {
+    switch (wanted) {
+    case Modifiers::NoCtrlOrAlt:
+        return !(mods & (Qt::ControlModifier | Qt::AltModifier));
+    case Modifiers::None:
+        return mods == Qt::NoModifier;
+    case Modifiers::Alt:
+        return mods == Qt::AltModifier;
+    case Modifiers::Shift:
+        return mods == Qt::ShiftModifier;
+    }
+    return false;
 }
 
 bool IsLetterOrDigitKey(int key) {
@@ -73,9 +89,9 @@ QFont AfxDialogFont(const DLGTEMPLATE& dlgTemplate) {
 
 DialogBaseUnits AfxDialogBaseUnits(const QFont& font) {
     const QFontMetrics metrics(font);
-    const int nLettersWidth = metrics.horizontalAdvance(
+    const int lettersWidth = metrics.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    return {(nLettersWidth / 26 + 1) / 2, metrics.height()};
+    return {(lettersWidth / 26 + 1) / 2, metrics.height()};
 }
 
 QRect AfxMapDialogRect(const DialogBaseUnits& units, int x, int y, int cx, int cy) {
@@ -83,131 +99,76 @@ QRect AfxMapDialogRect(const DialogBaseUnits& units, int x, int y, int cx, int c
                  MulDiv(cy, units.cy, 8));
 }
 
-DialogWindow::DialogWindow(CDialog& dialog, const DLGTEMPLATE& dlgTemplate, QWidget* pOwner)
-    : QWidget(pOwner, FlagsFor(dlgTemplate, pOwner != nullptr)), m_dialog(dialog),
-      m_template(dlgTemplate) {
+DialogWindow::DialogWindow(CDialog& dialog, const DLGTEMPLATE& dlgTemplate, QWidget* owner)
+    : QWidget(owner, FlagsFor(dlgTemplate, owner != nullptr)), dialog_(dialog),
+      template_(dlgTemplate) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QString::fromUtf8(dlgTemplate.pszCaption));
-    const QFont font = AfxDialogFont(dlgTemplate);
-    setFont(font);
+    setFont(AfxDialogFont(dlgTemplate));
     AfxRegisterWindow(this);
     installEventFilter(this);
 
-    for (const DLGITEMTEMPLATE& item : dlgTemplate.items)
-        m_items.emplace_back(CreateItem(item));
+    const auto items = dlgTemplate.items;
+    for (const DLGITEMTEMPLATE& item : items) {
+        QWidget* widget = AfxCreateDialogItem(item, this);
+        widget->installEventFilter(this);
+        if (auto* button = qobject_cast<QAbstractButton*>(widget); button && item.id != -1)
+            connect(button, &QAbstractButton::clicked, this,
+                    [this, id = item.id] { SendCommand(id); });
+        items_.emplace_back(widget);
+    }
 
     // A label's mnemonic is drawn underlined only when the label has a buddy; the buddy is the
     // tab stop the mnemonic leads to.
-    const auto items = dlgTemplate.items;
     for (size_t i = 0; i < items.size(); ++i) {
-        auto* pLabel = qobject_cast<QLabel*>(m_items[i].data());
-        if (!pLabel || AfxMnemonicOf(items[i]) == 0)
+        auto* label = qobject_cast<QLabel*>(items_[i].data());
+        if (!label || AfxMnemonicOf(items[i]) == 0)
             continue;
-        const int nBuddy = AfxNextTabStop(items, int(i), true);
-        if (nBuddy >= 0)
-            pLabel->setBuddy(m_items[size_t(nBuddy)]);
+        const int buddy = AfxNextTabStop(items, int(i), true);
+        if (buddy >= 0)
+            label->setBuddy(items_[size_t(buddy)]);
     }
 
     // Qt's own focus chain follows the template too, for anything that walks it.
-    QWidget* pPrevious = nullptr;
+    QWidget* previous = nullptr;
     for (size_t i = 0; i < items.size(); ++i) {
         if (!AfxIsTabStop(items[i]))
             continue;
-        if (pPrevious)
-            setTabOrder(pPrevious, m_items[i]);
-        pPrevious = m_items[i];
+        if (previous)
+            setTabOrder(previous, items_[i]);
+        previous = items_[i];
     }
 }
 
-QWidget* DialogWindow::CreateItem(const DLGITEMTEMPLATE& item) {
-    const QString text = QString::fromUtf8(item.pszText ? item.pszText : "");
-    QWidget* pWidget = nullptr;
-    const DlgItemRole role = AfxItemRole(item);
-
-    if (role == DlgItemRole::Edit) {
-        auto* pEdit = new QLineEdit(this);
-        pEdit->setReadOnly(item.style & ES_READONLY);
-        pEdit->setFrame(item.style & WS_BORDER);
-        pWidget = pEdit;
-    } else if (role == DlgItemRole::PushButton) {
-        auto* pButton = new QPushButton(text, this);
-        // The dialog manager, not Qt, decides what Enter does.
-        pButton->setAutoDefault(false);
-        pButton->setDefault((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
-        pButton->setShortcut(QKeySequence());
-        pWidget = pButton;
-    } else if (role == DlgItemRole::CheckBox) {
-        auto* pCheck = new QCheckBox(text, this);
-        pCheck->setShortcut(QKeySequence());
-        pWidget = pCheck;
-    } else if (role == DlgItemRole::Label) {
-        auto* pLabel = new QLabel(text, this);
-        pLabel->setTextFormat(Qt::PlainText);
-        pLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        pLabel->setWordWrap(true);
-        pWidget = pLabel;
-    } else if (std::strcmp(item.pszClass, "STATIC") == 0 && (item.style & SS_TYPEMASK) == SS_ICON) {
-        auto* pLabel = new QLabel(this);
-        const UINT nIcon =
-            item.pszText && item.pszText[0] == '#' ? UINT(std::atoi(item.pszText + 1)) : 0;
-        const QIcon icon = AfxIconOf(LoadIconA(nullptr, MAKEINTRESOURCEA(nIcon)));
-        pLabel->setPixmap(icon.pixmap(32, 32));
-        pWidget = pLabel;
-    } else {
-        auto* pFrame = new QFrame(this);
-        const DWORD type = item.style & SS_TYPEMASK;
-        pFrame->setFrameShape(type == SS_ETCHEDVERT ? QFrame::VLine : QFrame::HLine);
-        pFrame->setFrameShadow(QFrame::Sunken);
-        pWidget = pFrame;
-    }
-
-    pWidget->setFocusPolicy(
-        role == DlgItemRole::Label || role == DlgItemRole::Other ? Qt::NoFocus : Qt::StrongFocus);
-    pWidget->setProperty("afxControlId", item.id);
-    pWidget->setObjectName(item.id == -1 ? QString() : QStringLiteral("item%1").arg(item.id));
-    // Children show with their window; asking to show one now would size it before its time.
-    if (!(item.style & WS_VISIBLE))
-        pWidget->hide();
-    pWidget->setEnabled(!(item.style & WS_DISABLED));
-    pWidget->installEventFilter(this);
-    AfxRegisterWindow(pWidget);
-
-    if (auto* pButton = qobject_cast<QAbstractButton*>(pWidget))
-        if (item.id != -1)
-            connect(pButton, &QAbstractButton::clicked, this,
-                    [this, id = item.id] { SendCommand(id); });
-    return pWidget;
-}
-
-QWidget* DialogWindow::Item(int nID) const {
-    for (size_t i = 0; i < m_items.size(); ++i)
-        if (m_template.items[i].id == nID)
-            return m_items[i];
+QWidget* DialogWindow::Item(int id) const {
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (template_.items[i].id == id)
+            return items_[i];
     return nullptr;
 }
 
 void DialogWindow::ApplyLayout() {
-    if (m_bLaidOut)
+    if (laidOut_)
         return;
-    m_bLaidOut = true;
+    laidOut_ = true;
     const DialogBaseUnits units = AfxDialogBaseUnits(font());
-    setFixedSize(AfxMapDialogRect(units, 0, 0, m_template.cx, m_template.cy).size());
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        const DLGITEMTEMPLATE& item = m_template.items[i];
+    setFixedSize(AfxMapDialogRect(units, 0, 0, template_.cx, template_.cy).size());
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const DLGITEMTEMPLATE& item = template_.items[i];
         QRect rect = AfxMapDialogRect(units, item.x, item.y, item.cx, item.cy);
-        if (std::strcmp(item.pszClass, "STATIC") == 0 && (item.style & SS_TYPEMASK) == SS_ICON)
+        if (AfxIsIconItem(item))
             rect.setSize(QSize(32, 32)); // an icon control takes the size of its icon
-        m_items[i]->setGeometry(rect);
+        items_[i]->setGeometry(rect);
     }
 }
 
 void DialogWindow::CentreWindow() {
     ApplyLayout();
     QRect area;
-    if (QWidget* pOwner = parentWidget())
-        area = pOwner->frameGeometry();
-    else if (QScreen* pScreen = QGuiApplication::primaryScreen())
-        area = pScreen->availableGeometry();
+    if (QWidget* owner = parentWidget())
+        area = owner->frameGeometry();
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
     if (area.isNull())
         return;
     // The whole window, title bar and border included, is what is centred; the border is
@@ -218,180 +179,218 @@ void DialogWindow::CentreWindow() {
     move(frame.topLeft());
 }
 
-void DialogWindow::ShowFirstTime(bool bFocusFirstTabStop) {
+void DialogWindow::ShowFirstTime(bool focusFirstTabStop) {
     setWindowModality(Qt::ApplicationModal);
     show();
     raise();
     activateWindow(); // without a window manager nothing else makes the window active
-    if (bFocusFirstTabStop)
-        FocusItem(AfxNextTabStop(m_template.items, -1, true), Qt::TabFocusReason);
+    if (focusFirstTabStop)
+        FocusItem(AfxNextTabStop(template_.items, -1, true), Qt::TabFocusReason);
 }
 
 int DialogWindow::FocusIndex() const {
     // The dialog's own focus control: while the window is being activated the application's
     // focus widget may still be another window's.
-    QWidget* pFocus = focusWidget();
-    for (size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i] == pFocus)
+    QWidget* focus = focusWidget();
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i] == focus)
             return int(i);
     return -1;
 }
 
-void DialogWindow::FocusItem(int nIndex, Qt::FocusReason reason) {
-    QWidget* pItem = nIndex >= 0 ? m_items[size_t(nIndex)].data() : nullptr;
-    if (!pItem)
+void DialogWindow::FocusItem(int index, Qt::FocusReason reason) {
+    QWidget* item = index >= 0 ? items_[size_t(index)].data() : nullptr;
+    if (!item)
         return;
-    pItem->setFocus(reason);
+    item->setFocus(reason);
     // A field the dialog manager moves to has its whole text selected, ready to be typed over;
     // Qt would not do it for a window that is not active yet.
-    if (auto* pEdit = qobject_cast<QLineEdit*>(pItem))
-        pEdit->selectAll();
+    if (auto* edit = qobject_cast<QLineEdit*>(item))
+        edit->selectAll();
 }
 
-void DialogWindow::SendCommand(int nID) {
-    m_dialog.SendMessage(WM_COMMAND, MAKEWPARAM(WORD(nID), WORD(BN_CLICKED)), LPARAM(Item(nID)));
+void DialogWindow::SendCommand(int id) {
+    dialog_.SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), WORD(BN_CLICKED)), LPARAM(Item(id)));
 }
 
-bool DialogWindow::WantsKey(QKeyEvent* pEvent) const {
-    const Qt::KeyboardModifiers mods = pEvent->modifiers() & ~Qt::KeypadModifier;
-    const int key = pEvent->key();
-    switch (key) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        return !(mods & (Qt::ControlModifier | Qt::AltModifier));
-    case Qt::Key_F1:
-        return mods == Qt::NoModifier;
-    case Qt::Key_F4:
-        return mods == Qt::AltModifier;
-    case Qt::Key_F10:
-        return mods == Qt::ShiftModifier;
-    case Qt::Key_Space:
-        return mods == Qt::AltModifier;
-    default:
-        break;
-    }
+std::optional<DialogWindow::KeyCommand> DialogWindow::CommandOf(const QKeyEvent& event) const {
+    // The keys the dialog manager takes for itself, whatever has the focus; letters and digits
+    // are mnemonics besides (below). Perform says what each command does.
+    struct Binding {
+        int key;
+        Modifiers modifiers;
+        KeyCommand command;
+    };
+    static constexpr Binding kBindings[] = {
+        {Qt::Key_Tab, Modifiers::NoCtrlOrAlt, KeyCommand::TabStop},
+        {Qt::Key_Backtab, Modifiers::NoCtrlOrAlt, KeyCommand::TabStop},
+        {Qt::Key_Return, Modifiers::NoCtrlOrAlt, KeyCommand::Enter},
+        {Qt::Key_Enter, Modifiers::NoCtrlOrAlt, KeyCommand::Enter},
+        {Qt::Key_Escape, Modifiers::NoCtrlOrAlt, KeyCommand::Cancel},
+        {Qt::Key_F1, Modifiers::None, KeyCommand::Help},
+        {Qt::Key_F4, Modifiers::Alt, KeyCommand::Close},
+        {Qt::Key_F10, Modifiers::Shift, KeyCommand::SystemMenu},
+        {Qt::Key_Space, Modifiers::Alt, KeyCommand::SystemMenu},
+    };
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+    const int key = event.key();
+    for (const Binding& binding : kBindings)
+        if (binding.key == key)
+            return Matches(binding.modifiers, mods) ? std::optional(binding.command) : std::nullopt;
+
     if (!IsLetterOrDigitKey(key))
-        return false;
+        return std::nullopt;
     if (mods == Qt::AltModifier)
-        return true;
+        return KeyCommand::Mnemonic;
     // Buttons and check boxes take no characters, so a plain letter there is a mnemonic.
-    const int nFocus = FocusIndex();
-    if (mods != Qt::NoModifier && mods != Qt::ShiftModifier)
-        return false;
-    if (nFocus < 0)
-        return false;
-    const DlgItemRole role = AfxItemRole(m_template.items[size_t(nFocus)]);
-    return role == DlgItemRole::PushButton || role == DlgItemRole::CheckBox;
+    const int focus = FocusIndex();
+    if ((mods != Qt::NoModifier && mods != Qt::ShiftModifier) || focus < 0)
+        return std::nullopt;
+    const DlgItemRole role = AfxItemRole(template_.items[size_t(focus)]);
+    if (role == DlgItemRole::PushButton || role == DlgItemRole::CheckBox)
+        return KeyCommand::Mnemonic;
+    return std::nullopt;
 }
 
-bool DialogWindow::HandleKey(QKeyEvent* pEvent) {
-    if (!WantsKey(pEvent))
-        return false;
-    const int key = pEvent->key();
-    switch (key) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: {
-        const bool bForward = key == Qt::Key_Tab && !(pEvent->modifiers() & Qt::ShiftModifier);
-        FocusItem(AfxNextTabStop(m_template.items, FocusIndex(), bForward),
-                  bForward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        return true;
+void DialogWindow::Perform(KeyCommand command, const QKeyEvent& event) {
+    switch (command) {
+    case KeyCommand::TabStop: {
+        const bool forward = event.key() == Qt::Key_Tab && !(event.modifiers() & Qt::ShiftModifier);
+        FocusItem(AfxNextTabStop(template_.items, FocusIndex(), forward),
+                  forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return;
     }
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
+    case KeyCommand::Enter:
         // The focused push button serves as the default one; anywhere else Enter means OK.
-        if (const int nFocus = FocusIndex();
-            nFocus >= 0 && AfxItemRole(m_template.items[size_t(nFocus)]) == DlgItemRole::PushButton)
-            qobject_cast<QAbstractButton*>(m_items[size_t(nFocus)].data())->click();
+        if (const int focus = FocusIndex();
+            focus >= 0 && AfxItemRole(template_.items[size_t(focus)]) == DlgItemRole::PushButton)
+            qobject_cast<QAbstractButton*>(items_[size_t(focus)].data())->click();
         else
             SendCommand(IDOK);
-        return true;
-    case Qt::Key_Escape:
+        return;
+    case KeyCommand::Cancel:
         SendCommand(IDCANCEL);
-        return true;
-    case Qt::Key_F4:
-        m_dialog.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
-        return true;
-    case Qt::Key_F10:
-    case Qt::Key_Space:
+        return;
+    case KeyCommand::Close:
+        dialog_.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+        return;
+    case KeyCommand::SystemMenu:
         OpenSystemMenu(mapToGlobal(QPoint(0, 0)));
-        return true;
-    case Qt::Key_F1: {
+        return;
+    case KeyCommand::Help: {
         // Help goes to the main window, from where the application's map takes it.
-        CWinApp* pApp = AfxGetApp();
-        CWnd* pTarget =
-            pApp && pApp->m_pMainWnd && pApp->m_pMainWnd->m_hWnd ? pApp->m_pMainWnd : &m_dialog;
-        pTarget->SendMessage(WM_COMMAND, ID_HELP, 0);
-        return true;
+        CWinApp* app = AfxGetApp();
+        CWnd* target =
+            app && app->m_pMainWnd && app->m_pMainWnd->m_hWnd ? app->m_pMainWnd : &dialog_;
+        target->SendMessage(WM_COMMAND, ID_HELP, 0);
+        return;
     }
-    default:
-        break;
+    case KeyCommand::Mnemonic: {
+        const MnemonicAction action =
+            AfxMnemonicAction(template_.items, FocusIndex(), LetterOf(event.key()));
+        if (action.kind == MnemonicAction::None)
+            return;
+        FocusItem(action.item, Qt::ShortcutFocusReason);
+        if (action.kind == MnemonicAction::Click)
+            if (auto* button = qobject_cast<QAbstractButton*>(items_[size_t(action.item)].data()))
+                button->click();
+        return;
     }
+    }
+}
 
-    const MnemonicAction action = AfxMnemonicAction(m_template.items, FocusIndex(), LetterOf(key));
-    if (action.kind == MnemonicAction::Click) {
-        FocusItem(action.nItem, Qt::ShortcutFocusReason);
-        if (auto* pButton = qobject_cast<QAbstractButton*>(m_items[size_t(action.nItem)].data()))
-            pButton->click();
-    } else if (action.kind == MnemonicAction::Focus) {
-        FocusItem(action.nItem, Qt::ShortcutFocusReason);
+void DialogWindow::BeginKeyboardMove() {
+    moveStart_ = pos();
+}
+
+bool DialogWindow::HandleMoveKey(const QKeyEvent& event) {
+    switch (event.key()) {
+    case Qt::Key_Left:
+        move(pos() + QPoint(-kMoveStep, 0));
+        break;
+    case Qt::Key_Right:
+        move(pos() + QPoint(kMoveStep, 0));
+        break;
+    case Qt::Key_Up:
+        move(pos() + QPoint(0, -kMoveStep));
+        break;
+    case Qt::Key_Down:
+        move(pos() + QPoint(0, kMoveStep));
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        moveStart_.reset();
+        break;
+    case Qt::Key_Escape:
+        move(*moveStart_);
+        moveStart_.reset();
+        break;
+    default:
+        break; // the move takes every key until it ends
     }
     return true;
 }
 
-bool DialogWindow::eventFilter(QObject* pWatched, QEvent* pEvent) {
-    if (pEvent->type() == QEvent::ShortcutOverride) {
+bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
         // Claiming the key keeps Qt's own shortcuts (a label buddy's Alt+letter) from acting
         // on it; it then arrives as a key press and is handled below.
-        if (WantsKey(static_cast<QKeyEvent*>(pEvent))) {
-            pEvent->accept();
+        if (moveStart_ || CommandOf(*static_cast<QKeyEvent*>(event))) {
+            event->accept();
             return true;
         }
-    } else if (pEvent->type() == QEvent::KeyPress) {
-        if (HandleKey(static_cast<QKeyEvent*>(pEvent)))
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        if (moveStart_)
+            return HandleMoveKey(key);
+        if (const auto command = CommandOf(key)) {
+            Perform(*command, key);
             return true;
+        }
+    } else if (event->type() == QEvent::WindowDeactivate && watched == this) {
+        moveStart_.reset(); // a move ends where it is when the window loses the keyboard
     }
-    return QWidget::eventFilter(pWatched, pEvent);
+    return QWidget::eventFilter(watched, event);
 }
 
-void DialogWindow::closeEvent(QCloseEvent* pEvent) {
+void DialogWindow::closeEvent(QCloseEvent* event) {
     // The title bar's close button is the system menu's close command; whether the dialog
     // really ends is the dialog's decision, reached through its message map.
-    pEvent->ignore();
-    m_dialog.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    event->ignore();
+    dialog_.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
 void DialogWindow::paintEvent(QPaintEvent*) {
     // WM_PAINT reaches the dialog's map; the default processing leaves Qt's own drawing alone.
     QPainter painter(this);
-    m_pActivePainter = &painter;
-    m_dialog.SendMessage(WM_PAINT, 0, 0);
-    m_pActivePainter = nullptr;
+    activePainter_ = &painter;
+    dialog_.SendMessage(WM_PAINT, 0, 0);
+    activePainter_ = nullptr;
 }
 
 QMenu* DialogWindow::SystemMenu() {
-    if (!(m_template.style & WS_SYSMENU))
+    const std::vector<SystemMenuItem> commands = AfxSystemMenuItems(template_.style);
+    if (commands.empty())
         return nullptr;
-    if (!m_pSystemMenu) {
-        m_pSystemMenu = new QMenu(this);
-        m_pSystemMenu->setObjectName(QStringLiteral("systemMenu"));
-        m_pSystemMenu->addAction(QStringLiteral("&Close\tAlt+F4"))->setData(uint(SC_CLOSE));
+    if (!systemMenu_) {
+        systemMenu_ = new QMenu(this);
+        systemMenu_->setObjectName(QStringLiteral("systemMenu"));
+        for (const SystemMenuItem& command : commands)
+            systemMenu_->addAction(QString::fromUtf8(command.text))->setData(command.command);
     }
-    return m_pSystemMenu;
+    return systemMenu_;
 }
 
 void DialogWindow::OpenSystemMenu(const QPoint& globalPos) {
-    QMenu* pMenu = SystemMenu();
-    if (!pMenu)
+    QMenu* menu = SystemMenu();
+    if (!menu)
         return;
-    if (QAction* pAction = pMenu->exec(globalPos))
-        m_dialog.SendMessage(WM_SYSCOMMAND, WPARAM(pAction->data().toUInt()), 0);
+    if (QAction* action = menu->exec(globalPos))
+        dialog_.SendMessage(WM_SYSCOMMAND, WPARAM(action->data().toUInt()), 0);
 }
 
-void DialogWindow::contextMenuEvent(QContextMenuEvent* pEvent) {
+void DialogWindow::contextMenuEvent(QContextMenuEvent* event) {
     // Only the dialog's background opens it; a control's own menu, if any, stays the control's.
-    if (childAt(pEvent->pos()) == nullptr)
-        OpenSystemMenu(pEvent->globalPos());
+    if (childAt(event->pos()) == nullptr)
+        OpenSystemMenu(event->globalPos());
 }

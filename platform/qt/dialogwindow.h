@@ -1,11 +1,12 @@
-// Inside the platform layer only: the Qt window of a dialog, built from its template, and the
-// dialog manager's keyboard handling on it.
+// Inside the platform layer only: the Qt window of a dialog, built from its template, with the
+// dialog manager's keyboard handling and the dialog's own system menu.
 #pragma once
 
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "platform/resources.h"
@@ -29,42 +30,49 @@ DialogWindow* AfxDialogWindowOf(HWND hWnd);
 class DialogWindow : public QWidget {
     Q_OBJECT
 public:
-    DialogWindow(CDialog& dialog, const DLGTEMPLATE& dlgTemplate, QWidget* pOwner);
+    DialogWindow(CDialog& dialog, const DLGTEMPLATE& dlgTemplate, QWidget* owner);
 
     // The control with that identifier, or null.
-    QWidget* Item(int nID) const;
+    QWidget* Item(int id) const;
 
-    // The system menu: "Close" and whatever was appended; null without WS_SYSMENU.
+    // The system menu: the commands the template allows (AfxSystemMenuItems) and whatever was
+    // appended; null without WS_SYSMENU.
     QMenu* SystemMenu();
     void OpenSystemMenu(const QPoint& globalPos);
     // The painter of the paint now running, or null outside painting.
-    QPainter* ActivePainter() const { return m_pActivePainter; }
+    QPainter* ActivePainter() const { return activePainter_; }
 
     // Places the window and its controls in pixels. Measuring the font is the costliest step
     // of a start, so it waits until the window is about to be shown: a dialog that ends
     // unseen, as the unattended run's does, never pays for it.
     void ApplyLayout();
     void CentreWindow(); // lays the window out first
-    void ShowFirstTime(bool bFocusFirstTabStop);
+    void ShowFirstTime(bool focusFirstTabStop);
+
+    // The system menu's Move: from now on the arrow keys move the window, Enter leaves it where
+    // it is and Esc takes it back to where it was.
+    void BeginKeyboardMove();
 
 protected:
-    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
-    void closeEvent(QCloseEvent* pEvent) override;
-    void paintEvent(QPaintEvent* pEvent) override;
-    void contextMenuEvent(QContextMenuEvent* pEvent) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    QWidget* CreateItem(const DLGITEMTEMPLATE& item);
-    bool HandleKey(QKeyEvent* pEvent);
-    bool WantsKey(QKeyEvent* pEvent) const;
+    enum class KeyCommand { TabStop, Enter, Cancel, Close, SystemMenu, Help, Mnemonic };
+    std::optional<KeyCommand> CommandOf(const QKeyEvent& event) const;
+    void Perform(KeyCommand command, const QKeyEvent& event);
+    bool HandleMoveKey(const QKeyEvent& event);
     int FocusIndex() const;
-    void FocusItem(int nIndex, Qt::FocusReason reason);
-    void SendCommand(int nID);
+    void FocusItem(int index, Qt::FocusReason reason);
+    void SendCommand(int id);
 
-    CDialog& m_dialog;
-    const DLGTEMPLATE& m_template;
-    std::vector<QPointer<QWidget>> m_items; // in template order
-    QMenu* m_pSystemMenu = nullptr;
-    QPainter* m_pActivePainter = nullptr;
-    bool m_bLaidOut = false;
+    CDialog& dialog_;
+    const DLGTEMPLATE& template_;
+    std::vector<QPointer<QWidget>> items_; // in template order
+    QMenu* systemMenu_ = nullptr;
+    QPainter* activePainter_ = nullptr;
+    bool laidOut_ = false;
+    std::optional<QPoint> moveStart_; // while the window is being moved with the keyboard
 };

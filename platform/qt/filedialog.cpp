@@ -12,15 +12,14 @@
 namespace {
 // "Bitmap Files (*.bmp)\0*.bmp\0\0" becomes "Bitmap Files (*.bmp)", with Qt reading the
 // patterns from the parentheses; a name without them gets the pattern appended.
-QStringList FiltersOf(LPCSTR pszFilter) {
+QStringList FiltersOf(LPCSTR filter) {
     QStringList filters;
-    for (LPCSTR p = pszFilter; p && *p;) {
-        const QString strName = QString::fromUtf8(p);
+    for (LPCSTR p = filter; p && *p;) {
+        const QString name = QString::fromUtf8(p);
         p += std::strlen(p) + 1;
-        const QString strPattern = QString::fromUtf8(p);
+        const QString pattern = QString::fromUtf8(p);
         p += *p ? std::strlen(p) + 1 : 0;
-        filters << (strName.contains('(') ? strName
-                                          : strName + QStringLiteral(" (") + strPattern + ')');
+        filters << (name.contains('(') ? name : name + QStringLiteral(" (") + pattern + ')');
     }
     return filters;
 }
@@ -39,42 +38,45 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFil
 }
 
 INT_PTR CFileDialog::DoModal() {
-    QWidget* pOwner = AfxOwnerOf(m_pParentWnd);
+    QWidget* owner = AfxOwnerOf(m_pParentWnd);
 
     // On the heap and watched: an owner destroyed while the dialog runs takes the dialog along.
-    QPointer<QFileDialog> pDialog = new QFileDialog(pOwner);
-    QFileDialog& dialog = *pDialog;
+    QPointer<QFileDialog> watched = new QFileDialog(owner);
+    QFileDialog& dialog = *watched;
     dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(m_bOpenFileDialog ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    // Only OFN_FILEMUSTEXIST would make a name that does not exist yet wrong, and it is not
+    // offered: the dialog takes any name typed.
+    dialog.setFileMode(QFileDialog::AnyFile);
     if (const QStringList filters = FiltersOf(m_ofn.lpstrFilter); !filters.isEmpty())
         dialog.setNameFilters(filters);
     if (m_ofn.lpstrDefExt)
         dialog.setDefaultSuffix(QString::fromUtf8(m_ofn.lpstrDefExt));
 
-    const QString strSeed = QString::fromUtf8(m_ofn.lpstrFile ? m_ofn.lpstrFile : "");
-    const QFileInfo seed(strSeed);
-    if (!strSeed.isEmpty() && seed.isDir()) {
+    const QString seedText = QString::fromUtf8(m_ofn.lpstrFile ? m_ofn.lpstrFile : "");
+    const QFileInfo seed(seedText);
+    if (!seedText.isEmpty() && seed.isDir()) {
         dialog.setDirectory(seed.absoluteFilePath());
-    } else if (!strSeed.isEmpty()) {
+    } else if (!seedText.isEmpty()) {
         dialog.setDirectory(seed.absolutePath());
         dialog.selectFile(seed.fileName());
     }
 
-    if (const auto hook =
-            AfxGetTestHooks().fileDialog) { // a copy: the hook may replace itself while it runs
+    // A copy of the hook: it may replace itself while it runs.
+    if (const auto hook = AfxGetTestHooks().fileDialog) {
         // Answered by the test once the dialog is on screen, as a user would answer it.
         dialog.setOption(QFileDialog::DontUseNativeDialog);
-        QTimer::singleShot(0, pDialog, [&] {
-            FileDialogRecord record{AfxHandle(pOwner),
+        // The hook by value: the timer fires inside exec(), after this block has ended.
+        QTimer::singleShot(0, watched, [&, hook] {
+            FileDialogRecord record{AfxHandle(owner),
                                     bool(m_bOpenFileDialog),
                                     dialog.directory().absolutePath().toStdString(),
                                     seed.isDir() ? std::string() : seed.fileName().toStdString(),
                                     {}};
             for (const QString& filter : dialog.nameFilters())
                 record.filters.push_back(filter.toStdString());
-            std::string strChosen;
-            if (hook(record, strChosen)) {
-                dialog.selectFile(QString::fromStdString(strChosen));
+            std::string chosen;
+            if (hook(record, chosen)) {
+                dialog.selectFile(QString::fromStdString(chosen));
                 QMetaObject::invokeMethod(&dialog, "accept");
             } else {
                 dialog.reject();
@@ -82,14 +84,14 @@ INT_PTR CFileDialog::DoModal() {
         });
     }
 
-    const bool bAccepted =
-        pDialog->exec() == QDialog::Accepted && pDialog && !pDialog->selectedFiles().isEmpty();
-    const QString strChosen = bAccepted ? pDialog->selectedFiles().front() : QString();
-    delete pDialog;
-    if (!bAccepted)
+    const bool accepted =
+        watched->exec() == QDialog::Accepted && watched && !watched->selectedFiles().isEmpty();
+    const QString chosen = accepted ? watched->selectedFiles().front() : QString();
+    delete watched;
+    if (!accepted)
         return IDCANCEL;
-    const QString strPath = QFileInfo(strChosen).absoluteFilePath();
-    m_strPathName = CString(strPath.toStdString());
+    const QString path = QFileInfo(chosen).absoluteFilePath();
+    m_strPathName = CString(path.toStdString());
     std::snprintf(m_ofn.lpstrFile, m_ofn.nMaxFile, "%s", m_strPathName.str().c_str());
     return IDOK;
 }

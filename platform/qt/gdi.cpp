@@ -26,11 +26,11 @@ BOOL GetClientRect(HWND hWnd, RECT* lpRect) {
 }
 
 HDC BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint) {
-    DialogWindow* pWindow = AfxDialogWindowOf(hWnd);
-    QPainter* pPainter = pWindow ? pWindow->ActivePainter() : nullptr;
+    DialogWindow* window = AfxDialogWindowOf(hWnd);
+    QPainter* painter = window ? window->ActivePainter() : nullptr;
     if (lpPaint)
-        lpPaint->hdc = reinterpret_cast<HDC>(pPainter);
-    return reinterpret_cast<HDC>(pPainter);
+        lpPaint->hdc = reinterpret_cast<HDC>(painter);
+    return reinterpret_cast<HDC>(painter);
 }
 
 BOOL EndPaint(HWND, const PAINTSTRUCT*) {
@@ -38,9 +38,9 @@ BOOL EndPaint(HWND, const PAINTSTRUCT*) {
 }
 
 BOOL DrawIcon(HDC hDC, int x, int y, HICON hIcon) {
-    auto* pPainter = reinterpret_cast<QPainter*>(hDC);
-    if (!pPainter || !hIcon)
+    auto* painter = reinterpret_cast<QPainter*>(hDC);
+    if (!painter || !hIcon)
         return FALSE;
-    pPainter->drawPixmap(x, y, AfxIconOf(hIcon).pixmap(kLargeIcon, kLargeIcon));
+    painter->drawPixmap(x, y, AfxIconOf(hIcon).pixmap(kLargeIcon, kLargeIcon));
     return TRUE;
 }

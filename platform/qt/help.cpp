@@ -9,24 +9,23 @@
 #include "platform/seams.h"
 
 std::string AfxGetHelpFilePath() {
-    const QString strPath = QString::fromStdString(ExecutablePath());
-    const QString strName = QFileInfo(strPath).fileName();
-    const qsizetype nDot = strName.lastIndexOf('.');
-    const QString strBase =
-        nDot > 0 ? strPath.left(strPath.size() - (strName.size() - nDot)) : strPath;
-    return (strBase + QStringLiteral(".html")).toStdString();
+    const QString path = QString::fromStdString(ExecutablePath());
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf('.');
+    const QString base = dot > 0 ? path.left(path.size() - (name.size() - dot)) : path;
+    return (base + QStringLiteral(".html")).toStdString();
 }
 
 BOOL WinHelpA(HWND, LPCSTR lpszHelp, UINT uCommand, UINT_PTR dwData) {
-    const QString strFile = QString::fromUtf8(lpszHelp ? lpszHelp : "");
-    if (!QFileInfo(strFile).isFile())
+    const QString file = QString::fromUtf8(lpszHelp ? lpszHelp : "");
+    if (!QFileInfo(file).isFile())
         return FALSE;
-    QUrl url = QUrl::fromLocalFile(strFile);
+    QUrl url = QUrl::fromLocalFile(file);
     if (uCommand == HELP_CONTEXT)
         url.setFragment(QStringLiteral("0x%1").arg(qulonglong(dwData), 0, 16));
-    const std::string strUrl = url.toString(QUrl::FullyEncoded).toStdString();
-    if (const auto hook =
-            AfxGetTestHooks().helpViewer) // a copy: the hook may replace itself while it runs
-        return hook(strUrl) ? TRUE : FALSE;
+    const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+    // A copy of the hook: it may replace itself while it runs.
+    if (const auto hook = AfxGetTestHooks().helpViewer)
+        return hook(address) ? TRUE : FALSE;
     return QDesktopServices::openUrl(url) ? TRUE : FALSE;
 }

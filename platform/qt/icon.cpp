@@ -14,18 +14,18 @@ struct HICON__ {
 HICON LoadIconA(HINSTANCE, LPCSTR lpIconName) {
     if (!IS_INTRESOURCE(lpIconName))
         return nullptr;
-    const UINT nID = UINT(reinterpret_cast<UINT_PTR>(lpIconName));
+    const UINT id = UINT(reinterpret_cast<UINT_PTR>(lpIconName));
     static QHash<UINT, HICON__*> loaded; // shared icons live as long as the process
-    if (HICON__* pIcon = loaded.value(nID))
-        return pIcon;
-    const ICONRESOURCE* pResource = AfxFindIcon(nID);
-    if (!pResource)
+    if (HICON__* loadedIcon = loaded.value(id))
+        return loadedIcon;
+    const ICONRESOURCE* resource = AfxFindIcon(id);
+    if (!resource)
         return nullptr;
-    auto* pIcon = new HICON__;
-    pIcon->icon.addPixmap(QPixmap(pResource->pLargeXpm));
-    pIcon->icon.addPixmap(QPixmap(pResource->pSmallXpm));
-    loaded.insert(nID, pIcon);
-    return pIcon;
+    auto* loadedIcon = new HICON__;
+    loadedIcon->icon.addPixmap(QPixmap(resource->pLargeXpm));
+    loadedIcon->icon.addPixmap(QPixmap(resource->pSmallXpm));
+    loaded.insert(id, loadedIcon);
+    return loadedIcon;
 }
 
 QIcon AfxIconOf(HICON hIcon) {

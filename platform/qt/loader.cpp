@@ -15,8 +15,8 @@ std::vector<const AFX_IMPORT_MODULE*>& Modules() {
 }
 
 std::string ExecutableFolder() {
-    const std::string strExe = ExecutablePath();
-    return strExe.substr(0, strExe.rfind('/'));
+    const std::string exe = ExecutablePath();
+    return exe.substr(0, exe.rfind('/'));
 }
 } // namespace
 
@@ -24,40 +24,40 @@ AfxImportRegistration::AfxImportRegistration(const AFX_IMPORT_MODULE& module) {
     Modules().push_back(&module);
 }
 
-BOOL AfxLoadImports(std::string& strError) {
-    const std::string strFolder = ExecutableFolder();
-    for (const AFX_IMPORT_MODULE* pModule : Modules()) {
-        const std::string strBeside = strFolder + "/" + pModule->pszFile;
-        void* hModule = dlopen(strBeside.c_str(), RTLD_NOW | RTLD_LOCAL);
-        std::string strWhy;
-        if (!hModule) {
-            strWhy = dlerror();
+BOOL AfxLoadImports(std::string& error) {
+    const std::string folder = ExecutableFolder();
+    for (const AFX_IMPORT_MODULE* module : Modules()) {
+        const std::string beside = folder + "/" + module->pszFile;
+        void* handle = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+        std::string why;
+        if (!handle) {
+            why = dlerror();
             // Only a library that is not there is looked for elsewhere: one that is there but
             // does not load must not be quietly replaced by another of the same name.
-            if (access(strBeside.c_str(), F_OK) != 0)
-                hModule = dlopen(pModule->pszFile, RTLD_NOW | RTLD_LOCAL);
+            if (access(beside.c_str(), F_OK) != 0)
+                handle = dlopen(module->pszFile, RTLD_NOW | RTLD_LOCAL);
         }
-        if (!hModule) {
-            const char* pszLast = dlerror(); // null when the system's path was not tried
-            strError = std::string("The patch library ") + pModule->pszFile +
-                       " could not be loaded.\n\nLooked for it in " + strFolder +
-                       " (the program's folder) and in the system's library path.\n\n" + strWhy +
-                       (pszLast ? std::string("\n") + pszLast : std::string());
+        if (!handle) {
+            const char* last = dlerror(); // null when the system's path was not tried
+            error = std::string("The patch library ") + module->pszFile +
+                    " could not be loaded.\n\nLooked for it in " + folder +
+                    " (the program's folder) and in the system's library path.\n\n" + why +
+                    (last ? std::string("\n") + last : std::string());
             return FALSE;
         }
-        for (const AFX_IMPORT& import : pModule->imports) {
+        for (const AFX_IMPORT& import : module->imports) {
             dlerror();
-            void* pfn = dlsym(hModule, import.pszName);
-            if (!pfn) {
-                link_map* pMap = nullptr;
-                const std::string strWhere = dlinfo(hModule, RTLD_DI_LINKMAP, &pMap) == 0 && pMap
-                                                 ? pMap->l_name
-                                                 : pModule->pszFile;
-                strError = std::string("The function ") + import.pszName +
-                           " was not found in the patch library " + strWhere + ".";
+            void* address = dlsym(handle, import.pszName);
+            if (!address) {
+                link_map* linkMap = nullptr;
+                const std::string where = dlinfo(handle, RTLD_DI_LINKMAP, &linkMap) == 0 && linkMap
+                                              ? linkMap->l_name
+                                              : module->pszFile;
+                error = std::string("The function ") + import.pszName +
+                        " was not found in the patch library " + where + ".";
                 return FALSE;
             }
-            std::memcpy(import.ppfn, &pfn, sizeof pfn);
+            std::memcpy(import.ppfn, &address, sizeof address);
         }
     }
     return TRUE;

@@ -9,26 +9,26 @@
 #include "platform/utf8cut.h"
 
 HMENU GetSystemMenu(HWND hWnd, BOOL) {
-    DialogWindow* pWindow = AfxDialogWindowOf(hWnd);
-    return pWindow ? reinterpret_cast<HMENU>(pWindow->SystemMenu()) : nullptr;
+    DialogWindow* window = AfxDialogWindowOf(hWnd);
+    return window ? reinterpret_cast<HMENU>(window->SystemMenu()) : nullptr;
 }
 
 BOOL AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem) {
-    auto* pMenu = reinterpret_cast<QMenu*>(hMenu);
-    if (!pMenu)
+    auto* menu = reinterpret_cast<QMenu*>(hMenu);
+    if (!menu)
         return FALSE;
     if (uFlags & MF_SEPARATOR)
-        pMenu->addSeparator();
+        menu->addSeparator();
     else
-        pMenu->addAction(QString::fromUtf8(lpNewItem ? lpNewItem : ""))->setData(uint(uIDNewItem));
+        menu->addAction(QString::fromUtf8(lpNewItem ? lpNewItem : ""))->setData(uint(uIDNewItem));
     return TRUE;
 }
 
 int LoadStringA(HINSTANCE, UINT uID, LPSTR lpBuffer, int nBufferMax) {
     if (!lpBuffer || nBufferMax <= 0)
         return 0;
-    LPCSTR pszText = AfxFindString(uID);
-    if (!pszText)
-        pszText = "";
-    return int(CopyCut(pszText, std::strlen(pszText), lpBuffer, size_t(nBufferMax)));
+    LPCSTR text = AfxFindString(uID);
+    if (!text)
+        text = "";
+    return int(CopyCut(text, std::strlen(text), lpBuffer, size_t(nBufferMax)));
 }

@@ -45,9 +45,9 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     // A window manager shortens a caption that the box is too narrow for ("Sele... load"); the
     // system's own boxes grow to show the whole caption, and so does this one.
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
-        const int caption_width =
+        const int captionWidth =
             box->fontMetrics().horizontalAdvance(box->windowTitle()) + kTitleBarAllowance;
-        grid->addItem(new QSpacerItem(caption_width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
 

@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include "platform/qt/commandline.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -21,81 +23,17 @@ namespace {
 // What Windows gives back for a started program; callers only compare it with 31.
 constexpr UINT STARTED = 33;
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-// The words of a command line as the Microsoft C runtime splits it into argv. The program name
-// is read by its own, simpler rule: quotes only group, backslashes are plain, since it is a path.
-std::vector<std::string> split_command_line(std::string_view text) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n && is_blank(text[i]))
-        ++i;
-    if (i == n)
-        return words;
-
-    std::string program;
-    bool quoted = false;
-    while (i < n && (quoted || !is_blank(text[i]))) {
-        if (text[i] == '"')
-            quoted = !quoted;
-        else
-            program += text[i];
-        ++i;
-    }
-    words.push_back(std::move(program));
-
-    for (;;) {
-        while (i < n && is_blank(text[i]))
-            ++i;
-        if (i == n)
-            break;
-        std::string word;
-        quoted = false;
-        for (;;) {
-            std::size_t backslashes = 0;
-            while (i < n && text[i] == '\\') {
-                ++i;
-                ++backslashes;
-            }
-            bool keep = true;
-            if (i < n && text[i] == '"') {
-                // An even run of backslashes leaves the quote a quote; an odd run escapes it.
-                if (backslashes % 2 == 0) {
-                    if (quoted && i + 1 < n && text[i + 1] == '"')
-                        ++i; // "" inside quotes stands for one quote, and the quotes go on
-                    else {
-                        keep = false;
-                        quoted = !quoted;
-                    }
-                }
-                backslashes /= 2;
-            }
-            word.append(backslashes, '\\');
-            if (i == n || (!quoted && is_blank(text[i])))
-                break;
-            if (keep)
-                word += text[i];
-            ++i;
-        }
-        words.push_back(std::move(word));
-    }
-    return words;
-}
-
-bool is_folder(const std::string& path) {
+bool IsFolder(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-UINT windows_code(int error, const std::string& program) {
+UINT WindowsCode(int error, const std::string& program) {
     switch (error) {
     case ENOENT: {
         // Windows tells a missing folder on the way from a missing program.
         const auto slash = program.rfind('/');
-        if (slash != std::string::npos && slash > 0 && !is_folder(program.substr(0, slash)))
+        if (slash != std::string::npos && slash > 0 && !IsFolder(program.substr(0, slash)))
             return ERROR_PATH_NOT_FOUND;
         return ERROR_FILE_NOT_FOUND;
     }
@@ -121,7 +59,7 @@ UINT windows_code(int error, const std::string& program) {
 // Collects the child's end on a thread of its own, waiting for that one pid only, so that
 // nothing else that waits for children (and no SIGCHLD handler) is affected. The thread takes
 // no signals: they stay with the threads that expect them.
-void reap_in_background(pid_t pid) {
+void ReapInBackground(pid_t pid) {
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
@@ -139,7 +77,7 @@ void reap_in_background(pid_t pid) {
 
 // Starts program with argv as it stands; searches PATH when the program holds no '/'.
 // Returns 0 or the errno of the failure.
-int spawn(const std::string& program, const std::vector<std::string>& args, pid_t& pid) {
+int Spawn(const std::string& program, const std::vector<std::string>& args, pid_t& pid) {
     std::vector<char*> argv;
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -179,20 +117,14 @@ UINT WinExec(LPCSTR lpCmdLine, UINT /*uCmdShow*/) {
         return ERROR_FILE_NOT_FOUND;
     const std::string whole = lpCmdLine;
 
-    std::vector<std::string> args;
-    struct stat st {};
-    if (whole.find('/') != std::string::npos && stat(whole.c_str(), &st) == 0 &&
-        !S_ISDIR(st.st_mode))
-        args.push_back(whole);
-    else
-        args = split_command_line(whole);
+    const std::vector<std::string> args = CommandWords(whole);
     if (args.empty() || args.front().empty())
         return ERROR_FILE_NOT_FOUND;
 
     pid_t pid = 0;
-    if (int e = spawn(args.front(), args, pid))
-        return windows_code(e, args.front());
-    reap_in_background(pid);
+    if (int e = Spawn(args.front(), args, pid))
+        return WindowsCode(e, args.front());
+    ReapInBackground(pid);
     return STARTED;
 }
 

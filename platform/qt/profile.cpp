@@ -54,11 +54,37 @@ ProfileText* TextForReading(const std::string& path) {
     return cache.text.get();
 }
 
-bool Write(const std::string& path, LPCSTR section, LPCSTR key, LPCSTR value) {
-    // A value that is there already needs no lock and no write: the write is done at the moment
+// What one write call asks for: a value for a key, or (value null) the key's removal, or (key
+// null) the section's removal.
+struct Change {
+    std::string_view section;
+    LPCSTR key;
+    LPCSTR value;
+
+    bool DoneIn(ProfileText& text) const {
+        if (!key)
+            return !text.HasSection(section);
+        if (!value)
+            return !text.Find(section, key);
+        return text.Holds(section, key, value);
+    }
+    // Whether the bytes changed.
+    bool ApplyTo(ProfileText& text) const {
+        if (!key)
+            return text.RemoveSection(section);
+        if (!value)
+            return text.RemoveKey(section, key);
+        return text.Set(section, key, value);
+    }
+};
+
+bool Write(const std::string& path, const Change& change) {
+    // A change that is there already needs no lock and no write: the write is done at the moment
     // the file is seen holding it. A save of unchanged settings so costs fifteen reads.
-    if (ProfileText* text = TextForReading(path); text && text->Holds(section, key, value))
+    if (ProfileText* text = TextForReading(path); text && change.DoneIn(*text)) {
+        ClearStaleHelpers(FinalTarget(path));
         return true;
+    }
     const std::string target = FinalTarget(path);
     // Only a missing file may be created; what is there and no regular file is refused before a
     // lock file is made beside it.
@@ -83,8 +109,8 @@ bool Write(const std::string& path, LPCSTR section, LPCSTR key, LPCSTR value) {
         cache.file.stable = false;
         break;
     }
-    if (!cache.text->Set(section, key, value))
-        return true; // the key has that value already: the file stays untouched
+    if (!change.ApplyTo(*cache.text))
+        return true; // the change is there already: the file stays untouched
     auto replaced = ReplaceContents(target, cache.text->Bytes(), mode);
     if (!replaced) {
         Forget(); // the parse holds the edit the file did not get
@@ -100,10 +126,16 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf
                                LPCSTR file) {
     if (buffer == nullptr || size == 0)
         return 0;
-    const std::string_view fallback = def ? def : "";
+    if (section == nullptr || key == nullptr) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    std::string_view fallback = def ? def : "";
+    while (!fallback.empty() && (fallback.back() == ' ' || fallback.back() == '\t'))
+        fallback.remove_suffix(1);
     std::lock_guard guard(cacheMutex);
     try {
-        if (ProfileText* text = TextForReading(file))
+        if (ProfileText* text = file ? TextForReading(file) : nullptr)
             if (auto value = text->Find(section, key))
                 return DWORD(CopyCut(value->data(), value->size(), buffer, size));
     } catch (const std::bad_alloc&) {
@@ -113,9 +145,12 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+    if (file == nullptr || section == nullptr || !ProfileText::IsWritableSection(section) ||
+        (key && !ProfileText::IsWritableKey(key)))
+        return FALSE;
     std::lock_guard guard(cacheMutex);
     try {
-        return Write(file, section, key, value) ? TRUE : FALSE;
+        return Write(file, Change{section, key, value}) ? TRUE : FALSE;
     } catch (const std::bad_alloc&) {
         Forget();
         return FALSE;

@@ -158,6 +158,14 @@ std::string FinalTarget(const std::string& path) {
 }
 
 std::optional<WriterLock> WriterLock::Acquire(const std::string& target) {
+    return Take(target, true);
+}
+
+std::optional<WriterLock> WriterLock::TryAcquire(const std::string& target) {
+    return Take(target, false);
+}
+
+std::optional<WriterLock> WriterLock::Take(const std::string& target, bool wait) {
     const std::string path = Beside(target, ".lock");
     for (;;) {
         int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -168,7 +176,7 @@ std::optional<WriterLock> WriterLock::Acquire(const std::string& target) {
         OpenFile file(fd);
         int locked;
         do
-            locked = flock(fd, LOCK_EX);
+            locked = flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
         while (locked != 0 && errno == EINTR);
         if (locked != 0)
             return std::nullopt;
@@ -192,6 +200,18 @@ WriterLock::~WriterLock() {
         return;
     // Removed while still locked, so that a waiter on this file sees that it is stale.
     unlink(path_.c_str());
+}
+
+void ClearStaleHelpers(const std::string& target) {
+    struct stat st;
+    const std::string temp = Beside(target, ".tmp");
+    if (target.empty() ||
+        (lstat(Beside(target, ".lock").c_str(), &st) != 0 && lstat(temp.c_str(), &st) != 0))
+        return;
+    // Writers make and rename the temporary file only while they hold the lock, and give the
+    // lock up by removing its file: with the lock held here, whatever is left is stale.
+    if (auto lock = WriterLock::TryAcquire(target))
+        unlink(temp.c_str());
 }
 
 std::optional<StampedFile> ReplaceContents(const std::string& target, const std::string& bytes,

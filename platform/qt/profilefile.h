@@ -76,12 +76,15 @@ public:
     // Waits for the lock of target. nullopt when the lock file cannot be made (missing folder,
     // no rights) or locked.
     static std::optional<WriterLock> Acquire(const std::string& target);
+    // The lock of target if nobody holds it now; nullopt at once otherwise.
+    static std::optional<WriterLock> TryAcquire(const std::string& target);
 
     WriterLock(WriterLock&&) noexcept;
     WriterLock& operator=(WriterLock&&) = delete;
     ~WriterLock();
 
 private:
+    static std::optional<WriterLock> Take(const std::string& target, bool wait);
     WriterLock(std::string path, OpenFile file) : path_(std::move(path)), file_(std::move(file)) {}
     std::string path_;
     OpenFile file_;
@@ -93,6 +96,10 @@ private:
 // returned open with its stamp; on failure target is as it was and no temporary file is left.
 std::optional<StampedFile> ReplaceContents(const std::string& target, const std::string& bytes,
                                            std::optional<unsigned> mode);
+
+// Removes the lock and temporary files a killed writer of target left beside it, when they are
+// provably stale: nobody holds their lock. Touches nothing when there are none.
+void ClearStaleHelpers(const std::string& target);
 
 // The permission bits of an open file; nullopt when they cannot be read.
 std::optional<unsigned> PermissionsOf(const OpenFile& file);

@@ -1,5 +1,6 @@
 #include "platform/qt/profiletext.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/asciicase.h"
@@ -28,22 +29,43 @@ std::string Folded(std::string_view s) {
 }
 
 // One line of the text: [begin, end) is its content, next is where the following line starts.
-// The content excludes the LF and a CR just before it, or a lone CR at the end of the text.
+// The content excludes the line's ending: LF, CRLF or a lone CR.
 struct Line {
     std::size_t begin;
     std::size_t end;
     std::size_t next;
 };
 
-Line LineAt(const std::string& bytes, std::size_t begin) {
-    const char* start = bytes.data() + begin;
-    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', bytes.size() - begin));
-    std::size_t end = lf ? std::size_t(lf - bytes.data()) : bytes.size();
-    const std::size_t next = lf ? end + 1 : end;
-    if (end > begin && bytes[end - 1] == '\r')
-        --end;
-    return {begin, end, next};
-}
+// Reads the lines of a text from the start on. The next LF and the next CR are each searched
+// for once and kept while they lie ahead, so that a file with one kind of ending only (a CR-only
+// file has no LF at all) is still crossed once, not once per line.
+class LineReader {
+public:
+    explicit LineReader(const std::string& bytes) : bytes_(bytes) {}
+
+    // The line that starts at begin; begin never goes back between calls.
+    Line At(std::size_t begin) {
+        const std::size_t end = std::min(Next('\n', begin, lf_), Next('\r', begin, cr_));
+        if (end == bytes_.size())
+            return {begin, end, end};
+        const bool crlf = bytes_[end] == '\r' && end + 1 < bytes_.size() && bytes_[end + 1] == '\n';
+        return {begin, end, end + (crlf ? 2 : 1)};
+    }
+
+private:
+    // known: where c was found last (the text's size when it is not there), npos before that.
+    std::size_t Next(char c, std::size_t begin, std::size_t& known) const {
+        if (known == std::string::npos || known < begin) {
+            const void* at = std::memchr(bytes_.data() + begin, c, bytes_.size() - begin);
+            known = at ? std::size_t(static_cast<const char*>(at) - bytes_.data()) : bytes_.size();
+        }
+        return known;
+    }
+
+    const std::string& bytes_;
+    std::size_t lf_ = std::string::npos;
+    std::size_t cr_ = std::string::npos;
+};
 
 // The trimmed section name of a header line, or nullopt when the line is no header.
 std::optional<std::pair<std::size_t, std::size_t>> HeaderName(const std::string& bytes,
@@ -66,6 +88,14 @@ std::optional<std::pair<std::size_t, std::size_t>> HeaderName(const std::string&
     return std::make_pair(b, e);
 }
 
+// A value as read: the raw text after '=' without its blanks and one pair of enclosing quotes.
+std::string_view ValueOf(std::string_view raw) {
+    raw = Trim(raw);
+    if (raw.size() >= 2 && raw.front() == raw.back() && (raw.front() == '"' || raw.front() == '\''))
+        return raw.substr(1, raw.size() - 2);
+    return raw;
+}
+
 std::string Sanitized(std::string_view value) {
     std::string out(value);
     for (char& c : out)
@@ -77,16 +107,21 @@ std::string Sanitized(std::string_view value) {
 } // namespace
 
 ProfileText::ProfileText(std::string bytes) : bytes_(std::move(bytes)) {
+    Parse();
+}
+
+void ProfileText::Parse() {
+    sections_.clear();
+    sectionMemo_.clear();
+    keysMemo_.clear();
     std::size_t pos = bytes_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-    if (const void* lf = std::memchr(bytes_.data(), '\n', bytes_.size())) {
-        const auto at = std::size_t(static_cast<const char*>(lf) - bytes_.data());
-        if (at > pos && bytes_[at - 1] == '\r')
-            lineEnd_ = "\r\n";
-    }
+    LineReader lines(bytes_);
+    const Line first = lines.At(pos);
+    lineEnd_ = first.next == first.end ? "\n" : bytes_.substr(first.end, first.next - first.end);
     // Only section headers are noted here; a section's keys are looked at when it is first asked
     // for, so that a file with many sections costs one pass over its lines.
     while (pos < bytes_.size()) {
-        const Line line = LineAt(bytes_, pos);
+        const Line line = lines.At(pos);
         if (auto name = HeaderName(bytes_, line))
             sections_.push_back({line.begin, line.next, name->first, name->second});
         pos = line.next;
@@ -121,9 +156,9 @@ ProfileText::Keys& ProfileText::KeysOf(int index) {
     const std::size_t end = SectionEnd(index);
     Keys keys;
     keys.insertAt = s.body;
-    keys.insertNeedsLineEnd = s.body == bytes_.size() && bytes_.back() != '\n';
+    LineReader lines(bytes_);
     for (std::size_t pos = s.body; pos < end;) {
-        const Line line = LineAt(bytes_, pos);
+        const Line line = lines.At(pos);
         pos = line.next;
         std::size_t p = line.begin;
         while (p < line.end && IsBlank(bytes_[p]))
@@ -131,7 +166,6 @@ ProfileText::Keys& ProfileText::KeysOf(int index) {
         if (p == line.end)
             continue; // blank: new keys go before a section's trailing blank lines
         keys.insertAt = line.next;
-        keys.insertNeedsLineEnd = line.next == bytes_.size() && bytes_.back() != '\n';
         if (bytes_[p] == ';')
             continue;
         const auto* eq =
@@ -143,94 +177,98 @@ ProfileText::Keys& ProfileText::KeysOf(int index) {
         std::size_t rawBegin = at + 1;
         while (rawBegin < line.end && IsBlank(bytes_[rawBegin]))
             ++rawBegin;
-        std::size_t b = rawBegin, e = line.end;
-        while (e > b && IsBlank(bytes_[e - 1]))
-            --e;
-        if (e - b >= 2 && bytes_[b] == bytes_[e - 1] && (bytes_[b] == '"' || bytes_[b] == '\'')) {
-            ++b;
-            --e;
-        }
-        keys.first.emplace(Folded(name), Entry{rawBegin, line.end, b, e});
+        const std::string_view value =
+            ValueOf(std::string_view(bytes_).substr(rawBegin, line.end - rawBegin));
+        const auto begin = std::size_t(value.data() - bytes_.data());
+        keys.first.emplace(Folded(name), Entry{line.begin, line.next, rawBegin, line.end, begin,
+                                               begin + value.size()});
     }
     return keysMemo_.emplace(index, std::move(keys)).first->second;
 }
 
-std::optional<std::string_view> ProfileText::Find(std::string_view section, std::string_view key) {
+const ProfileText::Entry* ProfileText::EntryOf(std::string_view section, std::string_view key) {
     const int index = SectionIndex(section);
     if (index < 0)
-        return std::nullopt;
+        return nullptr;
     const Keys& keys = KeysOf(index);
     const auto it = keys.first.find(Folded(Trim(key)));
-    if (it == keys.first.end())
+    return it == keys.first.end() ? nullptr : &it->second;
+}
+
+std::optional<std::string_view> ProfileText::Find(std::string_view section, std::string_view key) {
+    const Entry* entry = EntryOf(section, key);
+    if (!entry)
         return std::nullopt;
-    return std::string_view(bytes_).substr(it->second.begin, it->second.end - it->second.begin);
+    return std::string_view(bytes_).substr(entry->begin, entry->end - entry->begin);
 }
 
-std::string_view ProfileText::LineEndFor(std::size_t lineNext) const {
-    // A last line that ends in a lone CR is finished with the LF it lacks.
-    return lineNext > 0 && bytes_[lineNext - 1] == '\r' ? std::string_view("\n")
-                                                        : std::string_view(lineEnd_);
+bool ProfileText::IsWritableSection(std::string_view section) {
+    return section.find_first_of("\r\n") == std::string_view::npos;
 }
 
-void ProfileText::Shift(std::size_t at, std::ptrdiff_t delta) {
-    for (Section& s : sections_) {
-        if (s.header < at)
-            continue;
-        s.header += std::size_t(delta);
-        s.body += std::size_t(delta);
-        s.nameBegin += std::size_t(delta);
-        s.nameEnd += std::size_t(delta);
-    }
-    keysMemo_.clear();
+bool ProfileText::IsWritableKey(std::string_view key) {
+    if (key.find_first_of("\r\n=") != std::string_view::npos)
+        return false;
+    const std::string_view name = Trim(key);
+    return name.empty() || (name.front() != ';' && name.front() != '[');
+}
+
+std::string ProfileText::AsRead(std::string_view value) {
+    return std::string(ValueOf(Sanitized(value)));
+}
+
+std::string_view ProfileText::EndingBefore(std::size_t at) const {
+    // Only the text's last line can lack an ending; a lone CR closing a CRLF file is completed.
+    if (at != bytes_.size() || bytes_.empty() || bytes_ == kByteOrderMark || bytes_.back() == '\n')
+        return {};
+    if (bytes_.back() == '\r')
+        return lineEnd_ == "\r\n" ? std::string_view("\n") : std::string_view();
+    return lineEnd_;
 }
 
 bool ProfileText::Holds(std::string_view section, std::string_view key, std::string_view value) {
     const auto current = Find(section, key);
-    return current && *current == Sanitized(value);
+    return current && *current == AsRead(value);
 }
 
 bool ProfileText::Set(std::string_view section, std::string_view key, std::string_view value) {
+    if (!IsWritableSection(section) || !IsWritableKey(key) || Holds(section, key, value))
+        return false;
     const std::string clean = Sanitized(value);
     const int index = SectionIndex(section);
     if (index < 0) {
-        std::string added;
-        const bool onlyMark = bytes_ == kByteOrderMark;
-        if (!bytes_.empty() && !onlyMark && bytes_.back() != '\n')
-            added = LineEndFor(bytes_.size());
-        const std::size_t header = bytes_.size() + added.size();
-        added.append("[").append(section).append("]");
-        const std::size_t nameEnd = bytes_.size() + added.size() - 1;
-        added.append(lineEnd_);
-        const std::size_t body = bytes_.size() + added.size();
+        std::string added(EndingBefore(bytes_.size()));
+        added.append("[").append(section).append("]").append(lineEnd_);
         added.append(key).append("=").append(clean).append(lineEnd_);
         bytes_ += added;
-        // The name is kept as written; a look-up trims and folds the name it is given.
-        std::size_t nameBegin = header + 1;
-        std::size_t nameStop = nameEnd;
-        while (nameBegin < nameStop && IsBlank(bytes_[nameBegin]))
-            ++nameBegin;
-        while (nameStop > nameBegin && IsBlank(bytes_[nameStop - 1]))
-            --nameStop;
-        sections_.push_back({header, body, nameBegin, nameStop});
-        sectionMemo_[Folded(Trim(section))] = int(sections_.size() - 1);
-        return true;
+    } else if (const Entry* entry = EntryOf(section, key)) {
+        bytes_.replace(entry->rawBegin, entry->rawEnd - entry->rawBegin, clean);
+    } else {
+        const std::size_t at = KeysOf(index).insertAt;
+        std::string added(EndingBefore(at));
+        added.append(key).append("=").append(clean).append(lineEnd_);
+        bytes_.insert(at, added);
     }
-    Keys& keys = KeysOf(index);
-    if (auto it = keys.first.find(Folded(Trim(key))); it != keys.first.end()) {
-        const Entry entry = it->second;
-        if (std::string_view(bytes_).substr(entry.begin, entry.end - entry.begin) == clean)
-            return false;
-        bytes_.replace(entry.rawBegin, entry.rawEnd - entry.rawBegin, clean);
-        Shift(entry.rawBegin,
-              std::ptrdiff_t(clean.size()) - std::ptrdiff_t(entry.rawEnd - entry.rawBegin));
-        return true;
-    }
-    std::string added;
-    if (keys.insertNeedsLineEnd)
-        added = LineEndFor(keys.insertAt);
-    added.append(key).append("=").append(clean).append(lineEnd_);
-    const std::size_t at = keys.insertAt;
-    bytes_.insert(at, added);
-    Shift(at, std::ptrdiff_t(added.size()));
+    // Parsed anew rather than patched up, so that the parse is always that of the bytes.
+    Parse();
+    return true;
+}
+
+bool ProfileText::RemoveKey(std::string_view section, std::string_view key) {
+    const Entry* entry = EntryOf(section, key);
+    if (!entry)
+        return false;
+    bytes_.erase(entry->lineBegin, entry->lineNext - entry->lineBegin);
+    Parse();
+    return true;
+}
+
+bool ProfileText::RemoveSection(std::string_view section) {
+    const int index = SectionIndex(section);
+    if (index < 0)
+        return false;
+    const std::size_t header = sections_[std::size_t(index)].header;
+    bytes_.erase(header, SectionEnd(index) - header);
+    Parse();
     return true;
 }

@@ -5,9 +5,9 @@
 #include "platform/winapp.h"
 #include "platform/wnd.h"
 
-QWidget* AfxOwnerOf(CWnd* pParentWnd, const CWnd* pOpening) {
-    CWnd* owner = pParentWnd;
-    if (!owner && AfxGetApp() && AfxGetApp()->m_pMainWnd != pOpening)
+QWidget* AfxOwnerOf(CWnd* parent, const CWnd* opening) {
+    CWnd* owner = parent;
+    if (!owner && AfxGetApp() && AfxGetApp()->m_pMainWnd != opening)
         owner = AfxGetApp()->m_pMainWnd;
     return owner && AfxIsWindow(owner->m_hWnd) ? AfxWidget(owner->m_hWnd) : nullptr;
 }

@@ -12,17 +12,17 @@ class CWnd;
 inline QWidget* AfxWidget(HWND hWnd) {
     return reinterpret_cast<QWidget*>(hWnd);
 }
-inline HWND AfxHandle(QWidget* pWidget) {
-    return reinterpret_cast<HWND>(pWidget);
+inline HWND AfxHandle(QWidget* widget) {
+    return reinterpret_cast<HWND>(widget);
 }
 
 // Every window the platform creates is registered, so that a handle can be checked before use:
 // a message to a destroyed window is dropped, as the window system drops it.
-void AfxRegisterWindow(QWidget* pWidget);
+void AfxRegisterWindow(QWidget* widget);
 bool AfxIsWindow(HWND hWnd);
 
 // The built-in behaviour of a window, for messages its wrapper does not handle.
-LRESULT AfxBuiltinWindowProc(QWidget* pWidget, UINT nMessage, WPARAM wParam, LPARAM lParam);
+LRESULT AfxBuiltinWindowProc(QWidget* widget, UINT nMessage, WPARAM wParam, LPARAM lParam);
 
 // Lets the wrapper go when its window is destroyed.
 void AfxDetachWindow(HWND hWnd);
@@ -30,9 +30,9 @@ void AfxDetachWindow(HWND hWnd);
 // The images of an icon handle; empty for a null handle.
 QIcon AfxIconOf(HICON hIcon);
 
-// The window that owns a modal window the program opens: pParentWnd's, else the application's
-// main window's unless that is pOpening itself; null when there is none or it is not a window.
-QWidget* AfxOwnerOf(CWnd* pParentWnd, const CWnd* pOpening = nullptr);
+// The window that owns a modal window the program opens: parent's, else the application's
+// main window's unless that is opening itself; null when there is none or it is not a window.
+QWidget* AfxOwnerOf(CWnd* parent, const CWnd* opening = nullptr);
 
 // The active window and its keyboard focus, noted before a nested modal window opens and given
 // back once it has closed: Qt does not always hand them back (the owner can be left inactive

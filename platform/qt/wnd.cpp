@@ -21,22 +21,22 @@ QHash<QWidget*, CWnd*>& Wrappers() {
     return wrappers;
 }
 
-QString TextOf(QWidget* pWidget) {
-    if (auto* pEdit = qobject_cast<QLineEdit*>(pWidget))
-        return pEdit->text();
-    if (auto* pButton = qobject_cast<QAbstractButton*>(pWidget))
-        return pButton->text();
-    if (auto* pLabel = qobject_cast<QLabel*>(pWidget))
-        return pLabel->text();
-    return pWidget->windowTitle();
+QString TextOf(QWidget* widget) {
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        return edit->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->text();
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    return widget->windowTitle();
 }
 } // namespace
 
-void AfxRegisterWindow(QWidget* pWidget) {
-    LiveWindows().insert(pWidget);
-    QObject::connect(pWidget, &QObject::destroyed, [pWidget] {
-        AfxDetachWindow(AfxHandle(pWidget));
-        LiveWindows().remove(pWidget);
+void AfxRegisterWindow(QWidget* widget) {
+    LiveWindows().insert(widget);
+    QObject::connect(widget, &QObject::destroyed, [widget] {
+        AfxDetachWindow(AfxHandle(widget));
+        LiveWindows().remove(widget);
     });
 }
 
@@ -45,18 +45,18 @@ bool AfxIsWindow(HWND hWnd) {
 }
 
 void AfxDetachWindow(HWND hWnd) {
-    if (CWnd* pWnd = Wrappers().take(AfxWidget(hWnd)))
-        pWnd->m_hWnd = nullptr;
+    if (CWnd* wnd = Wrappers().take(AfxWidget(hWnd)))
+        wnd->m_hWnd = nullptr;
 }
 
-LRESULT AfxBuiltinWindowProc(QWidget* pWidget, UINT nMessage, WPARAM wParam, LPARAM) {
-    auto* pCheck = qobject_cast<QCheckBox*>(pWidget);
+LRESULT AfxBuiltinWindowProc(QWidget* widget, UINT nMessage, WPARAM wParam, LPARAM) {
+    auto* check = qobject_cast<QCheckBox*>(widget);
     switch (nMessage) {
     case BM_GETCHECK:
-        return pCheck && pCheck->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+        return check && check->isChecked() ? BST_CHECKED : BST_UNCHECKED;
     case BM_SETCHECK:
-        if (pCheck)
-            pCheck->setChecked(wParam == BST_CHECKED);
+        if (check)
+            check->setChecked(wParam == BST_CHECKED);
         return 0;
     default:
         return 0;
@@ -66,8 +66,8 @@ LRESULT AfxBuiltinWindowProc(QWidget* pWidget, UINT nMessage, WPARAM wParam, LPA
 LRESULT SendMessageA(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam) {
     if (!AfxIsWindow(hWnd))
         return 0;
-    if (CWnd* pWnd = CWnd::FromHandlePermanent(hWnd))
-        return pWnd->WindowProc(nMessage, wParam, lParam);
+    if (CWnd* wnd = CWnd::FromHandlePermanent(hWnd))
+        return wnd->WindowProc(nMessage, wParam, lParam);
     return AfxBuiltinWindowProc(AfxWidget(hWnd), nMessage, wParam, lParam);
 }
 
@@ -90,17 +90,17 @@ int GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount) {
 BOOL SetWindowTextA(HWND hWnd, LPCSTR lpString) {
     if (!AfxIsWindow(hWnd))
         return FALSE;
-    QWidget* pWidget = AfxWidget(hWnd);
+    QWidget* widget = AfxWidget(hWnd);
     const QString text = QString::fromUtf8(lpString ? lpString : "");
-    if (auto* pEdit = qobject_cast<QLineEdit*>(pWidget)) {
-        pEdit->setText(text);
-        pEdit->setCursorPosition(0); // a replaced field shows its start, as an edit control does
-    } else if (auto* pButton = qobject_cast<QAbstractButton*>(pWidget)) {
-        pButton->setText(text);
-    } else if (auto* pLabel = qobject_cast<QLabel*>(pWidget)) {
-        pLabel->setText(text);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        edit->setText(text);
+        edit->setCursorPosition(0); // a replaced field shows its start, as an edit control does
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(text);
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(text);
     } else {
-        pWidget->setWindowTitle(text);
+        widget->setWindowTitle(text);
     }
     return TRUE;
 }

@@ -1,0 +1,84 @@
+#include "platform/qt/dialogitems.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dialogmanager.h"
+#include "platform/icon.h"
+#include "platform/qt/qtwindow.h"
+
+namespace {
+constexpr int kIconSize = 32;
+
+QWidget* CreateIcon(const DLGITEMTEMPLATE& item, QWidget* dialog) {
+    auto* label = new QLabel(dialog);
+    // "#128" names icon 128.
+    const UINT id = item.pszText && item.pszText[0] == '#' ? UINT(std::atoi(item.pszText + 1)) : 0;
+    label->setPixmap(AfxIconOf(LoadIconA(nullptr, MAKEINTRESOURCEA(id))).pixmap(kIconSize));
+    return label;
+}
+
+QWidget* CreateWidget(const DLGITEMTEMPLATE& item, DlgItemRole role, QWidget* dialog) {
+    const QString text = QString::fromUtf8(item.pszText ? item.pszText : "");
+    switch (role) {
+    case DlgItemRole::Edit: {
+        auto* edit = new QLineEdit(dialog);
+        edit->setReadOnly(item.style & ES_READONLY);
+        edit->setFrame(item.style & WS_BORDER);
+        return edit;
+    }
+    case DlgItemRole::PushButton: {
+        auto* button = new QPushButton(text, dialog);
+        button->setAutoDefault(false);
+        button->setDefault((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+        button->setShortcut(QKeySequence());
+        return button;
+    }
+    case DlgItemRole::CheckBox: {
+        auto* check = new QCheckBox(text, dialog);
+        check->setShortcut(QKeySequence());
+        return check;
+    }
+    case DlgItemRole::Label: {
+        auto* label = new QLabel(text, dialog);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setWordWrap(true);
+        return label;
+    }
+    case DlgItemRole::Other:
+        break;
+    }
+    if (AfxIsIconItem(item))
+        return CreateIcon(item, dialog);
+    auto* line = new QFrame(dialog);
+    line->setFrameShape((item.style & SS_TYPEMASK) == SS_ETCHEDVERT ? QFrame::VLine
+                                                                    : QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+} // namespace
+
+bool AfxIsIconItem(const DLGITEMTEMPLATE& item) {
+    return std::strcmp(item.pszClass, "STATIC") == 0 && (item.style & SS_TYPEMASK) == SS_ICON;
+}
+
+QWidget* AfxCreateDialogItem(const DLGITEMTEMPLATE& item, QWidget* dialog) {
+    const DlgItemRole role = AfxItemRole(item);
+    QWidget* widget = CreateWidget(item, role, dialog);
+    widget->setFocusPolicy(
+        role == DlgItemRole::Label || role == DlgItemRole::Other ? Qt::NoFocus : Qt::StrongFocus);
+    widget->setProperty("afxControlId", item.id);
+    widget->setObjectName(item.id == -1 ? QString() : QStringLiteral("item%1").arg(item.id));
+    // Children show with their window; asking to show one now would size it before its time.
+    if (!(item.style & WS_VISIBLE))
+        widget->hide();
+    widget->setEnabled(!(item.style & WS_DISABLED));
+    AfxRegisterWindow(widget);
+    return widget;
+}

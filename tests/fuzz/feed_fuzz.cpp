@@ -1,0 +1,44 @@
+// The directory server's two files and the version comparison. Input: product, three versions
+// and the server's base URL, each ending at a NUL, then the catalogue text, a NUL, and the host
+// list. Invariants: nothing crashes; an entry the catalogue gives is complete and names a plain
+// file; every host has an absolute URL ending in '/'; versions compare as an order.
+#include <string>
+
+#include "norvpatch/Feed.h"
+#include "norvpatch/Version.h"
+#include "tests/fuzz/Fields.h"
+
+namespace {
+
+int Sign(int v) {
+    return (v > 0) - (v < 0);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto f = Fields(data, size, 7);
+    const std::string_view product = f[0], a = f[1], b = f[2], c = f[3];
+    const std::string base(f[4]);
+
+    const norvpatch::CatalogueLookup found = norvpatch::FindProduct(f[5], product);
+    if (found.entry) {
+        const norvpatch::CatalogueEntry& e = *found.entry;
+        FUZZ_CHECK(found.productListed);
+        FUZZ_CHECK(!e.version.empty());
+        FUZZ_CHECK(!e.file.empty() && e.file.front() != '.' &&
+                   e.file.find_first_of(std::string_view("/\0", 2)) == std::string::npos);
+        FUZZ_CHECK(e.sha256.size() == 64 &&
+                   e.sha256.find_first_not_of("0123456789abcdef") == std::string::npos);
+    }
+    for (const norvpatch::Host& host : norvpatch::ParseHosts(f[6], base))
+        FUZZ_CHECK(!host.url.empty() && host.url.back() == '/');
+
+    using norvpatch::CompareVersions;
+    FUZZ_CHECK(CompareVersions(a, a) == 0);
+    FUZZ_CHECK(CompareVersions(a, std::string(a) + ".0") == 0);
+    FUZZ_CHECK(Sign(CompareVersions(a, b)) == -Sign(CompareVersions(b, a)));
+    if (CompareVersions(a, b) <= 0 && CompareVersions(b, c) <= 0)
+        FUZZ_CHECK(CompareVersions(a, c) <= 0);
+    return 0;
+}
