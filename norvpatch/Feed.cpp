@@ -57,7 +57,7 @@ std::optional<IniSection> FindSection(std::string_view text, std::string_view pr
     std::optional<IniSection> found;
     IniReader reader(text);
     IniReader::Line line;
-    while (reader.Next(line)) {
+    while (found ? reader.Next(line) : reader.NextSection(line)) {
         if (line.kind == IniReader::Kind::Section) {
             if (found)
                 break;

@@ -14,7 +14,7 @@ Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindo
         if (f.text.size() + n > kSmallFileLimit)
             return false;
         // Growing a string of many megabytes by doubling would copy it several times over.
-        if (f.text.capacity() == 0) {
+        if (f.text.empty()) {
             const std::int64_t expected = transfer->Expected();
             f.text.reserve(expected > 0 && std::uint64_t(expected) <= kSmallFileLimit
                                ? std::size_t(expected)

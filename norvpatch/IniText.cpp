@@ -47,6 +47,28 @@ bool IniReader::Next(Line& out) {
     return false;
 }
 
+bool IniReader::NextSection(Line& out) {
+    for (;;) {
+        const size_t bracket = m_rest.find('[');
+        if (bracket == std::string_view::npos) {
+            m_rest = {};
+            return false;
+        }
+        const size_t before = m_rest.rfind('\n', bracket);
+        const size_t lineStart = before == std::string_view::npos ? 0 : before + 1;
+        if (Trim(m_rest.substr(lineStart, bracket - lineStart)).empty()) {
+            m_rest.remove_prefix(lineStart);
+            while (Next(out))
+                if (out.kind == Kind::Section)
+                    return true;
+            return false;
+        }
+        // A '[' inside a value or a comment: go on after its line.
+        const size_t eol = m_rest.find('\n', bracket);
+        m_rest.remove_prefix(eol == std::string_view::npos ? m_rest.size() : eol + 1);
+    }
+}
+
 std::vector<IniSection> ParseIni(std::string_view text) {
     std::vector<IniSection> sections;
     IniReader reader(text);

@@ -32,6 +32,8 @@ public:
 
     explicit IniReader(std::string_view text);
     bool Next(Line& line);
+    // Skips to the next section header, looking at nothing but the lines that hold a '['.
+    bool NextSection(Line& line);
 
 private:
     std::string_view m_rest;

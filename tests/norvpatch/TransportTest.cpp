@@ -2,8 +2,10 @@
 // trusted HTTPS server, limits that end every operation, local names that are not regular
 // files, passwords in server URLs, mirrors, resumed transfers and files left by killed runs.
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <functional>
@@ -325,6 +327,28 @@ TEST_F(Mirrors, AfterTheChosenHostComeTheOthersWrappingRound) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].path, "/two/P");
     EXPECT_EQ(requests[1].path, "/one/P");
+}
+
+TEST_F(Mirrors, TheDownloadDialogSaysWhichHostFailedAndCancelStillEndsIt) {
+    server.Serve("/one/P", kPatch, Fault::ServerError);
+    server.Serve("/two/P", kPatch, Fault::Stall);
+    Configure(Basic());
+    UserScript user;
+    user.Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "okButton"); });
+    std::string seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* w = FindWindow("NorvPatchDownloadDialog");
+        auto* label = w ? w->findChild<QLabel*>("fileLabel") : nullptr;
+        if (!label || !seen.empty() || !label->text().contains("trying the next host"))
+            return;
+        seen = label->text().toStdString();
+        Click(w, "cancelButton");
+    });
+    watch.start(5);
+    EXPECT_EQ(NR_DownloadPatch(), NR_USER_ABORTED);
+    EXPECT_EQ(seen, "P from Two\nOne: HTTP 500; trying the next host");
+    EXPECT_EQ(FilesIn(Path("patches")), std::vector<std::string>{});
 }
 
 TEST_F(Mirrors, WhenEveryHostFailsNothingIsLeft) {
