@@ -4,7 +4,7 @@
 //     nothing (/bin/true);
 //   - with the real library on the demo folder feed (build/demo-feed);
 //   - with the real library on the same feed served by a loopback HTTP server in this process,
-//     its catalogue signed with the build tree's key.
+//     its catalogue signed with the build tree's key (by the build tree's signing tool).
 // Each driver runs from a folder of its own (copies of the driver and the library beside a
 // settings file written for the purpose), so nothing in build/bin is touched. A run that has not
 // ended within the timeout is killed and its line says it did not finish.
@@ -12,12 +12,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
+#include "bench/FileServer.h"
 #include "bench/Paired.h"
-#include "tests/norvpatch/LoopbackServer.h"
-#include "tests/norvpatch/Support.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -64,17 +66,27 @@ fs::path DriverFolder(const fs::path& scratch, const std::string& name, const fs
     return dir / "PatchDriver";
 }
 
-// Every file of the demo feed under /demo-feed/, and the catalogue's signature beside it.
-bool ServeDemoFeed(testing_support::LoopbackServer& server) {
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every file of the demo feed under /demo-feed/, and beside the catalogue its signature made
+// in scratch; empty when the signing failed.
+std::map<std::string, std::string> SignedDemoFeed(const fs::path& scratch) {
     const fs::path feed = NORVPATCH_DEMO_FEED;
+    std::map<std::string, std::string> files;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(feed))
         if (e.is_regular_file())
-            server.Serve("/demo-feed/" + fs::relative(e.path(), feed).generic_string(),
-                         testing_support::ReadFile(e.path().string()));
-    const std::string signature =
-        testing_support::SignWithTrustedKey(testing_support::ReadFile(feed / "catalogue.ini"));
-    server.Serve("/demo-feed/catalogue.ini.sig", signature + "\n");
-    return !signature.empty();
+            files["/demo-feed/" + fs::relative(e.path(), feed).generic_string()] =
+                ReadFile(e.path());
+    const fs::path copy = scratch / "catalogue.ini";
+    fs::copy_file(feed / "catalogue.ini", copy);
+    if (!bench::RunProcess({NORVPATCH_SIGN_TOOL, "sign", NORVPATCH_SIGNING_KEY, copy.string()}, 30)
+             .Ok())
+        return {};
+    files["/demo-feed/catalogue.ini.sig"] = ReadFile(scratch / "catalogue.ini.sig");
+    return files;
 }
 
 ProcessRun RunFloor(double timeout) {
@@ -120,16 +132,21 @@ int main(int argc, char** argv) {
     setenv("FAKE_NORVPATCH_PATCH_FILE", "/bin/true", 1);
     bench::AdoptOrphans();
 
-    testing_support::LoopbackServer server;
-    if (server.Port() == 0 || !ServeDemoFeed(server)) {
-        std::fprintf(stderr, "cannot serve the signed demo feed on loopback\n");
-        return 1;
-    }
     const fs::path scratch = MakeScratch();
     // Qt's runtime folder, private as Qt wants it, rather than a fallback it warns about.
     fs::create_directory(scratch / "runtime");
     fs::permissions(scratch / "runtime", fs::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", (scratch / "runtime").c_str(), 1);
+    std::map<std::string, std::string> feed = SignedDemoFeed(scratch);
+    if (feed.empty()) {
+        std::fprintf(stderr, "cannot sign the demo feed's catalogue with the build tree's key\n");
+        return 1;
+    }
+    const bench::FileServer server(std::move(feed));
+    if (server.Port() == 0) {
+        std::fprintf(stderr, "cannot listen on loopback\n");
+        return 1;
+    }
     std::vector<Subject> subjects = {
         {"fake library", DriverFolder(scratch, "fake", FAKE_LIBRARY, "")},
         {"real library, demo folder feed",
@@ -200,6 +217,12 @@ int main(int argc, char** argv) {
         if (!s.stopped.empty())
             std::printf("  given up: the run %s\n", s.stopped.c_str());
     }
+    // A child's peak is read as at least this process's own (posix_spawn shares the memory
+    // until exec): the figures above hold only while this process stays below the floor's.
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    std::printf("\nthis process's own peak RSS: %.1f MiB (no child's reading can be lower)\n",
+                double(self.ru_maxrss) / 1024);
     fs::remove_all(scratch);
     return 0;
 }
