@@ -10,14 +10,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "norvpatch/CurlLibrary.h"
 #include "norvpatch/Feed.h"
 #include "norvpatch/Log.h"
+#include "norvpatch/NetworkJob.h"
 
 namespace norvpatch {
 
 namespace {
-constexpr int kMaxRedirects = 5;
 constexpr std::size_t kLocalBlock = 256 * 1024;
 
 long SecondsFromEnvironment(const char* name, long fallback) {
@@ -34,15 +33,6 @@ std::int64_t NowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i])
-            return false;
-    return true;
-}
-
 // "bytes 100-999/1000" for offset 100 of a 1000-byte file, blanks around it allowed.
 bool RangeMatches(std::string_view value, std::uint64_t offset, std::uint64_t total) {
     const std::string expected = "bytes " + std::to_string(offset) + "-" +
@@ -52,14 +42,6 @@ bool RangeMatches(std::string_view value, std::uint64_t offset, std::uint64_t to
     while (!value.empty() && value.front() == ' ')
         value.remove_prefix(1);
     return value == expected;
-}
-
-// The CA bundle a user names the standard ways; curl's own default otherwise.
-const char* CaBundleFromEnvironment() {
-    for (const char* name : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"})
-        if (const char* v = std::getenv(name); v && *v)
-            return v;
-    return nullptr;
 }
 } // namespace
 
@@ -88,88 +70,50 @@ NetworkSettings NetworkSettings::ForPatch() const {
     return s;
 }
 
-// libcurl's handles and what the callbacks learn of the response being received.
-struct Transfer::Curl {
-    enum class Body { Undecided, Discard, Deliver };
-    const CurlLibrary* api = nullptr;
-    CURLM* multi = nullptr;
-    CURL* easy = nullptr;
-    Transfer* owner = nullptr;
-    Body body = Body::Undecided;
-    std::string contentRange;
-    bool stopped = false; // a callback ended the transfer; owner's outcome says why
+// What the network part sees of a Transfer.
+class Transfer::Job final : public NetworkJob {
+public:
+    explicit Job(Transfer& t) : m_t(t) {}
+    const std::string& Address() const override { return m_t.m_url; }
+    const NetworkSettings& Settings() const override { return m_t.m_settings; }
+    std::uint64_t ResumeFrom() const override { return m_t.m_resumeFrom; }
+    bool Cancelled() const override { return m_t.m_cancel; }
+    void SetWaker(std::function<void()> waker) override {
+        std::lock_guard lock(m_t.m_wakerMutex);
+        m_t.m_waker = std::move(waker);
+    }
+    bool BeginBody(long status, const std::string& contentRange,
+                   std::int64_t contentLength) override {
+        return m_t.BeginBody(status, contentRange, contentLength);
+    }
+    bool Deliver(const char* data, std::size_t size) override { return m_t.Deliver(data, size); }
+    bool Watch() override { return m_t.Watch(); }
+    void Fail(TransferFailure failure, std::string error) override {
+        m_t.Fail(failure, std::move(error));
+    }
+    bool Failed() const override { return m_t.m_outcome.failure != TransferFailure::None; }
+    void Reached(long status, const std::string& url, bool plainHttp) override {
+        m_t.m_outcome.status = status;
+        m_t.m_outcome.effectiveUrl = url;
+        m_t.m_outcome.plainHttp = plainHttp;
+    }
+    void Log(const std::string& line) override { norvpatch::Log(line); }
 
-    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
-    static std::size_t OnData(char* data, std::size_t size, std::size_t count, void* self);
-    static int OnProgress(void* self, curl_off_t total, curl_off_t, curl_off_t, curl_off_t);
-    bool DecideBody();
-    void Classify(CURLcode code, long status);
+private:
+    Transfer& m_t;
 };
 
 Transfer::Transfer(std::string url, const NetworkSettings& settings, Sink sink)
     : m_url(std::move(url)), m_settings(settings), m_sink(std::move(sink)) {
     const std::string scheme = SchemeOf(m_url);
-    if (scheme != "http" && scheme != "https")
-        return;
-    std::string why;
-    const CurlLibrary* api = norvpatch::Curl(&why);
-    if (!api)
-        return; // Run() reports it
-    m_curl = new Curl;
-    Curl& c = *m_curl;
-    c.api = api;
-    c.owner = this;
-    c.multi = api->multi_init();
-    CURL* e = c.easy = api->easy_init();
-    const auto set = api->easy_setopt;
-
-    set(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    set(e, CURLOPT_FOLLOWLOCATION, 0L); // followed hop by hop in RunNetwork
-    set(e, CURLOPT_FAILONERROR, 1L);
-    set(e, CURLOPT_NOSIGNAL, 1L);
-    set(e, CURLOPT_CONNECTTIMEOUT, m_settings.connectTimeoutSeconds);
-    set(e, CURLOPT_BUFFERSIZE, 256L * 1024);
-    set(e, CURLOPT_USERAGENT, "NorvPatch/1.0");
-    set(e, CURLOPT_HEADERFUNCTION, &Curl::OnHeader);
-    set(e, CURLOPT_HEADERDATA, &c);
-    set(e, CURLOPT_WRITEFUNCTION, &Curl::OnData);
-    set(e, CURLOPT_WRITEDATA, &c);
-    set(e, CURLOPT_NOPROGRESS, 0L);
-    set(e, CURLOPT_XFERINFOFUNCTION, &Curl::OnProgress);
-    set(e, CURLOPT_XFERINFODATA, &c);
-    if (const char* bundle = CaBundleFromEnvironment())
-        set(e, CURLOPT_CAINFO, bundle);
-    if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir)
-        set(e, CURLOPT_CAPATH, dir);
-
-    const ProxySettings& p = m_settings.proxy;
-    switch (p.mode) {
-    case ProxySettings::Mode::None:
-        set(e, CURLOPT_PROXY, ""); // "" also stops curl reading the environment
-        break;
-    case ProxySettings::Mode::System:
-        break; // curl reads http_proxy, https_proxy, all_proxy and no_proxy itself
-    case ProxySettings::Mode::Manual:
-        set(e, CURLOPT_PROXY, p.host.c_str());
-        set(e, CURLOPT_PROXYPORT, long(p.port));
-        set(e, CURLOPT_NOPROXY, ""); // the user's choice beats no_proxy
-        if (!p.user.empty()) {
-            set(e, CURLOPT_PROXYUSERNAME, p.user.c_str());
-            set(e, CURLOPT_PROXYPASSWORD, p.Password().c_str());
-            set(e, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
-        }
-        break;
-    }
+    // Loaded here, on the thread that sets transfers up, rather than on a worker.
+    if (scheme == "http" || scheme == "https")
+        NetworkPart();
 }
 
 Transfer::~Transfer() {
     Cancel();
     Wait();
-    if (m_curl) {
-        m_curl->api->easy_cleanup(m_curl->easy);
-        m_curl->api->multi_cleanup(m_curl->multi);
-        delete m_curl;
-    }
 }
 
 void Transfer::ResumeFrom(std::uint64_t offset, std::uint64_t total, Begin begin) {
@@ -188,8 +132,9 @@ void Transfer::Start(std::function<void()> onFinished) {
 
 void Transfer::Cancel() {
     m_cancel = true;
-    if (m_curl)
-        m_curl->api->multi_wakeup(m_curl->multi);
+    std::lock_guard lock(m_wakerMutex);
+    if (m_waker)
+        m_waker();
 }
 
 void Transfer::Wait() {
@@ -203,12 +148,14 @@ void Transfer::Run() {
     const std::string scheme = SchemeOf(m_url);
     if (scheme == "file") {
         RunLocal();
-    } else if (m_curl) {
-        RunNetwork();
     } else if (scheme == "http" || scheme == "https") {
         std::string why;
-        norvpatch::Curl(&why);
-        Fail(TransferFailure::Other, why);
+        if (const RunNetworkJob run = NetworkPart(&why)) {
+            Job job(*this);
+            run(job);
+        } else {
+            Fail(TransferFailure::Other, why);
+        }
     } else {
         Fail(TransferFailure::Other, "unsupported address");
     }
@@ -255,12 +202,14 @@ void Transfer::RunLocal() {
     m_expected = std::int64_t(st.st_size);
     // A local file always honours a range: it is the same file.
     std::uint64_t offset = m_resumeFrom && std::uint64_t(st.st_size) == m_total ? m_resumeFrom : 0;
-    if (m_begin && !m_begin(offset)) {
+    const std::string range = offset
+                                  ? "bytes " + std::to_string(offset) + "-" +
+                                        std::to_string(m_total - 1) + "/" + std::to_string(m_total)
+                                  : "";
+    if (!BeginBody(offset ? 206 : 200, range, std::int64_t(std::uint64_t(st.st_size) - offset))) {
         close(fd);
-        Fail(TransferFailure::SinkRefused, "the received data could not be stored");
         return;
     }
-    m_offset = offset;
     std::vector<char> buffer(kLocalBlock);
     while (!m_cancel) {
         const ssize_t n = pread(fd, buffer.data(), buffer.size(), off_t(offset + m_received));
@@ -276,70 +225,24 @@ void Transfer::RunLocal() {
     close(fd);
 }
 
-void Transfer::RunNetwork() {
-    Curl& c = *m_curl;
-    const CurlLibrary& api = *c.api;
-    std::string url = m_url;
-    m_outcome.plainHttp = SchemeOf(url) == "http";
-    const std::string range = std::to_string(m_resumeFrom) + "-";
-    for (int hop = 0;; ++hop) {
-        api.easy_setopt(c.easy, CURLOPT_URL, url.c_str());
-        api.easy_setopt(c.easy, CURLOPT_RANGE, m_resumeFrom ? range.c_str() : nullptr);
-        c.body = Curl::Body::Undecided;
-        c.contentRange.clear();
-        api.multi_add_handle(c.multi, c.easy);
-        int running = 1;
-        while (running && !m_cancel && !c.stopped) {
-            if (api.multi_perform(c.multi, &running) != CURLM_OK)
-                break;
-            if (!running || m_cancel || c.stopped || !Watch())
-                break;
-            api.multi_poll(c.multi, nullptr, 0, 200, nullptr);
+// On the first byte of a response's body: a 206 must be the range asked for.
+bool Transfer::BeginBody(long status, const std::string& contentRange, std::int64_t contentLength) {
+    std::uint64_t offset = 0;
+    if (status == 206) {
+        if (!m_resumeFrom || !RangeMatches(contentRange, m_resumeFrom, m_total)) {
+            Fail(TransferFailure::Other, "the host's answer to a range request does not match");
+            return false;
         }
-        CURLcode code = CURLE_OK;
-        int queued = 0;
-        while (CURLMsg* msg = api.multi_info_read(c.multi, &queued))
-            if (msg->msg == CURLMSG_DONE)
-                code = msg->data.result;
-        api.multi_remove_handle(c.multi, c.easy);
-        long status = 0;
-        api.easy_getinfo(c.easy, CURLINFO_RESPONSE_CODE, &status);
-        m_outcome.status = status;
-        m_outcome.effectiveUrl = url;
-        if (m_cancel || m_outcome.failure != TransferFailure::None)
-            return;
-        if (running) {
-            Fail(TransferFailure::Other, "the network library failed");
-            return;
-        }
-        if (code != CURLE_OK) {
-            c.Classify(code, status);
-            return;
-        }
-        if (status < 300 || status >= 400)
-            return;
-        char* location = nullptr;
-        api.easy_getinfo(c.easy, CURLINFO_REDIRECT_URL, &location);
-        const std::string next = location ? location : "";
-        const std::string scheme = SchemeOf(next);
-        if (next.empty()) {
-            Fail(TransferFailure::HttpError, "HTTP " + std::to_string(status));
-            return;
-        }
-        if (hop == kMaxRedirects) {
-            Fail(TransferFailure::Other,
-                 "more than " + std::to_string(kMaxRedirects) + " redirects");
-            return;
-        }
-        // A redirect must not turn a web fetch into a read of a local file, or worse.
-        if (scheme != "http" && scheme != "https") {
-            Fail(TransferFailure::Other, "redirected to an address that is not http or https");
-            return;
-        }
-        Log("  " + url + " status=" + std::to_string(status) + " redirects to " + next);
-        m_outcome.plainHttp = m_outcome.plainHttp || scheme == "http";
-        url = next;
+        offset = m_resumeFrom;
     }
+    if (m_begin && !m_begin(offset)) {
+        Fail(TransferFailure::SinkRefused, "the received data could not be stored");
+        return false;
+    }
+    m_offset = offset;
+    if (contentLength >= 0)
+        m_expected = std::int64_t(offset) + contentLength;
+    return true;
 }
 
 bool Transfer::Deliver(const char* data, std::size_t size) {
@@ -358,8 +261,8 @@ bool Transfer::Watch() {
         m_lastReceived = received;
         m_lastActivityMs = now;
     } else if (now - m_lastActivityMs > m_settings.stallTimeoutSeconds * 1000) {
-        // curl's own low-speed check averages over several seconds, so a transfer that stalls
-        // after a quick start would outlive the stall timeout by that much; this watch does not.
+        // Watched here, for local and network transfers alike, to within the network part's
+        // polling interval: a transfer that stalls after a quick start ends on time.
         Fail(TransferFailure::Stalled,
              "no data within " + std::to_string(m_settings.stallTimeoutSeconds) + " s");
         return false;
@@ -389,112 +292,6 @@ void Transfer::Fail(TransferFailure failure, std::string error) {
     m_outcome.ok = false;
     m_outcome.failure = failure;
     m_outcome.error = std::move(error);
-}
-
-std::size_t Transfer::Curl::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
-    auto* c = static_cast<Curl*>(self);
-    const std::string_view line(data, size * count);
-    if (line.substr(0, 5) == "HTTP/") { // a new response: a proxy's, an interim one, the last
-        c->body = Body::Undecided;
-        c->contentRange.clear();
-    } else if (StartsWithNoCase(line, "content-range:")) {
-        c->contentRange = std::string(line.substr(14));
-    }
-    return size * count;
-}
-
-// On the first byte of a response's body: a redirect's body is dropped; a 206 must be the
-// range asked for.
-bool Transfer::Curl::DecideBody() {
-    long status = 0;
-    api->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 300 && status < 400) {
-        body = Body::Discard;
-        return true;
-    }
-    Transfer& t = *owner;
-    std::uint64_t offset = 0;
-    if (status == 206) {
-        if (!t.m_resumeFrom || !RangeMatches(contentRange, t.m_resumeFrom, t.m_total)) {
-            t.Fail(TransferFailure::Other, "the host's answer to a range request does not match");
-            return false;
-        }
-        offset = t.m_resumeFrom;
-    }
-    if (t.m_begin && !t.m_begin(offset)) {
-        t.Fail(TransferFailure::SinkRefused, "the received data could not be stored");
-        return false;
-    }
-    t.m_offset = offset;
-    body = Body::Deliver;
-    return true;
-}
-
-std::size_t Transfer::Curl::OnData(char* data, std::size_t size, std::size_t count, void* self) {
-    auto* c = static_cast<Curl*>(self);
-    Transfer& t = *c->owner;
-    const std::size_t n = size * count;
-    if (t.m_cancel)
-        return 0;
-    if (c->body == Body::Undecided && !c->DecideBody()) {
-        c->stopped = true;
-        return 0;
-    }
-    if (c->body == Body::Discard)
-        return n;
-    if (!t.Deliver(data, n)) {
-        c->stopped = true;
-        return 0;
-    }
-    return n;
-}
-
-int Transfer::Curl::OnProgress(void* self, curl_off_t total, curl_off_t, curl_off_t, curl_off_t) {
-    auto* c = static_cast<Curl*>(self);
-    Transfer& t = *c->owner;
-    if (total > 0 && c->body == Body::Deliver)
-        t.m_expected = std::int64_t(t.m_offset.load()) + total;
-    return t.m_cancel ? 1 : 0;
-}
-
-void Transfer::Curl::Classify(CURLcode code, long status) {
-    Transfer& t = *owner;
-    long connectCode = 0;
-    api->easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
-    if (status == 407 || connectCode == 407) {
-        const ProxySettings& p = t.m_settings.proxy;
-        if (p.mode == ProxySettings::Mode::Manual && !p.user.empty())
-            t.Fail(TransferFailure::ProxyLoginRefused, "the proxy refused the login");
-        else
-            t.Fail(TransferFailure::ProxyLoginNeeded, "the proxy asks for a login");
-        return;
-    }
-    switch (code) {
-    case CURLE_HTTP_RETURNED_ERROR:
-        t.Fail(TransferFailure::HttpError, "HTTP " + std::to_string(status));
-        return;
-    case CURLE_COULDNT_CONNECT:
-        t.Fail(TransferFailure::ConnectionRefused, "connection refused");
-        return;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        t.Fail(TransferFailure::HostNotFound, "host name not found");
-        return;
-    case CURLE_OPERATION_TIMEDOUT:
-        t.Fail(TransferFailure::ConnectTimeout,
-               "no answer within " + std::to_string(t.m_settings.connectTimeoutSeconds) + " s");
-        return;
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-        t.Fail(TransferFailure::CertificateUntrusted, "certificate not trusted");
-        return;
-    case CURLE_PARTIAL_FILE:
-        t.Fail(TransferFailure::Other, "the connection closed before the end of the file");
-        return;
-    default:
-        t.Fail(TransferFailure::Other, api->easy_strerror(code));
-        return;
-    }
 }
 
 } // namespace norvpatch

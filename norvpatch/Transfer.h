@@ -3,15 +3,16 @@
 // from any thread; Cancel() ends the transfer promptly from any thread.
 //
 // file:// URLs are read directly, and only when they name a regular file (a FIFO, a device or
-// a folder is refused before it is opened, so nothing can block). http and https go through
-// libcurl, loaded on the first such transfer. Redirects (at most 5, to http or https only) are
-// followed here, hop by hop, so that the outcome can say whether any request on the way was
-// plain http.
+// a folder is refused before it is opened, so nothing can block). http and https go through the
+// network part (NetworkJob.h), loaded on the first such transfer. Redirects (at most 5, to http
+// or https only) are followed hop by hop, so that the outcome can say whether any request on
+// the way was plain http.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -73,6 +74,8 @@ struct TransferOutcome {
     bool plainHttp = false;   // the first request or any redirect hop was plain http
 };
 
+class NetworkJob;
+
 class Transfer {
 public:
     // Gets each received block; returning false ends the transfer as failed.
@@ -104,10 +107,11 @@ public:
     const TransferOutcome& Outcome() const { return m_outcome; }
 
 private:
-    struct Curl;
+    class Job;
+    friend class Job;
     void Run();
     void RunLocal();
-    void RunNetwork();
+    bool BeginBody(long status, const std::string& contentRange, std::int64_t contentLength);
     bool Deliver(const char* data, std::size_t size); // false: stop the transfer
     bool Watch();                                     // false: a limit was passed
     void Fail(TransferFailure failure, std::string error);
@@ -119,9 +123,10 @@ private:
     std::uint64_t m_resumeFrom = 0;
     std::uint64_t m_total = 0;
     std::function<void()> m_onFinished;
-    Curl* m_curl = nullptr; // network URLs only
     std::thread m_worker;
     std::atomic<bool> m_cancel{false};
+    std::mutex m_wakerMutex;
+    std::function<void()> m_waker; // the network part's, while it runs
     std::atomic<std::uint64_t> m_offset{0};
     std::atomic<std::uint64_t> m_received{0};
     std::atomic<std::int64_t> m_expected{-1};

@@ -50,12 +50,15 @@ std::string Sha256::Hex() {
     return out;
 }
 
-std::string TrustedKeysPath() {
+std::string LibraryFolder() {
     Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&TrustedKeysPath), &info) || !info.dli_fname)
-        return kKeysFileName;
-    return (QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + "/" + kKeysFileName)
-        .toStdString();
+    if (!dladdr(reinterpret_cast<void*>(&LibraryFolder), &info) || !info.dli_fname)
+        return ".";
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath().toStdString();
+}
+
+std::string TrustedKeysPath() {
+    return LibraryFolder() + "/" + kKeysFileName;
 }
 
 std::vector<std::string> LoadTrustedKeys(const std::string& path) {

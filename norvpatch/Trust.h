@@ -25,6 +25,9 @@ private:
     std::unique_ptr<State> m_state;
 };
 
+// The folder libNorvPatch.so was loaded from: its trusted keys and its network part lie there.
+std::string LibraryFolder();
+
 // The file of trusted public keys beside the library: lines of base64 text, each one raw
 // 32-byte Ed25519 public key; blank lines and lines starting with '#' are ignored.
 std::string TrustedKeysPath();

@@ -8,7 +8,7 @@ packages=(
     clang libclang-rt-14-dev
     qt6-base-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libcurl4-openssl-dev libssl-dev
+    libssl-dev
     fonts-dejavu-core
     xvfb xauth tinyproxy curl
 )

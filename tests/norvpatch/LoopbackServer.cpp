@@ -241,6 +241,10 @@ void LoopbackServer::Answer(Connection& c, const std::string& head) {
     case Fault::ServerError:
         status("500 Internal Server Error");
         break;
+    case Fault::ProxyLogin:
+        c.SendAll("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic "
+                  "realm=\"loopback\"\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        break;
     case Fault::None:
         if (c.SendAll(ok))
             c.SendAll(data, size);

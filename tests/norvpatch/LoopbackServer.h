@@ -20,6 +20,7 @@ enum class Fault {
     Stall,       // headers and half the body, then silence until the server stops
     Truncate,    // headers promise the whole body; half is sent, then the connection closes
     Trickle,     // headers, then one byte of the body every 300 ms
+    ProxyLogin,  // 407, asking for basic authentication whatever was sent (a proxy's answer)
 };
 
 struct Request {

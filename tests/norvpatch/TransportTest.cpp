@@ -21,6 +21,7 @@
 #include "tests/norvpatch/LoopbackServer.h"
 #include "tests/norvpatch/Support.h"
 #include "tests/norvpatch/TestCertificates.h"
+#include "tests/norvpatch/TinyProxy.h" // FreeLoopbackPort
 
 using namespace testing_support;
 
@@ -234,6 +235,90 @@ TEST_F(Limits, PasswordInAServerUrlIsMaskedInTheTrace) {
     EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << text;
     EXPECT_NE(text.find("tester:***@127.0.0.1"), std::string::npos) << text;
 }
+
+// ---- every failure says why, in the words the callers show ----
+
+struct ReasonCase {
+    const char* name;
+    // Sets the scene; gives the directory server to ask.
+    std::function<std::string(LoopbackServer& http, LoopbackServer& https, LoopbackServer& proxy)>
+        arrange;
+    const char* reason;
+};
+void PrintTo(const ReasonCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FailureReason : public ::testing::TestWithParam<ReasonCase> {};
+
+TEST_P(FailureReason, IsWrittenToTheTrace) {
+    const ScopedEnv restoredProxy("http_proxy", nullptr); // rows may set one
+    QTemporaryDir dir;
+    const TestCertificates certs = MakeTestCertificates(dir.path().toStdString());
+    ASSERT_TRUE(certs.ok);
+    LoopbackServer http, https(certs.server), proxy;
+    // A proxy that wants a login and takes none.
+    proxy.SetFault("/catalogue.ini", Fault::ProxyLogin);
+    const std::string catalogue = CatalogueSection("NorvDemo", "1.1", "p", kPatch);
+    http.Serve("/catalogue.ini", catalogue);
+    http.Serve("/catalogue.ini.sig", SignWithTrustedKey(catalogue));
+    const std::string log = QDir(dir.path()).filePath("trace.log").toStdString();
+    LibraryConfig s;
+    s.servers = {GetParam().arrange(http, https, proxy)};
+    {
+        ScopedEnv trace("NORVPATCH_LOG", log.c_str());
+        Configure(s);
+        EXPECT_EQ(NR_CheckForPatch(false), NR_NO_CONNECTION);
+    }
+    const std::string text = ReadFile(log);
+    EXPECT_NE(text.find("error=\"" + std::string(GetParam().reason) + "\""), std::string::npos)
+        << text;
+}
+
+std::string Via(LoopbackServer& proxy, const std::string& login) {
+    return "http://" + login + "127.0.0.1:" + std::to_string(proxy.Port());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailureReason,
+    ::testing::Values(
+        ReasonCase{"NothingListens",
+                   [](LoopbackServer&, LoopbackServer&, LoopbackServer&) {
+                       return "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/";
+                   },
+                   "connection refused"},
+        ReasonCase{
+            "NotFound",
+            [](LoopbackServer& h, LoopbackServer&, LoopbackServer&) { return h.Url("/none/"); },
+            "HTTP 404"},
+        ReasonCase{"UntrustedCertificate",
+                   [](LoopbackServer&, LoopbackServer& s, LoopbackServer&) { return s.Url("/"); },
+                   "certificate not trusted"},
+        ReasonCase{"Stalled",
+                   [](LoopbackServer& h, LoopbackServer&, LoopbackServer&) {
+                       h.SetFault("/catalogue.ini", Fault::Stall);
+                       return h.Url("/");
+                   },
+                   "no data within 2 s"},
+        ReasonCase{"DroppedMidTransfer",
+                   [](LoopbackServer& h, LoopbackServer&, LoopbackServer&) {
+                       h.SetFault("/catalogue.ini", Fault::Truncate);
+                       return h.Url("/");
+                   },
+                   "the connection closed before the end of the file"},
+        ReasonCase{"ProxyWantsALogin",
+                   [](LoopbackServer& h, LoopbackServer&, LoopbackServer& p) {
+                       setenv("http_proxy", Via(p, "").c_str(), 1);
+                       return h.Url("/");
+                   },
+                   "the proxy asks for a login"},
+        ReasonCase{"ProxyRefusesTheLogin",
+                   [](LoopbackServer& h, LoopbackServer&, LoopbackServer& p) {
+                       setenv("http_proxy", Via(p, "tester:wrong@").c_str(), 1);
+                       return h.Url("/");
+                   },
+                   "the proxy refused the login"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the loopback server itself ----
 

@@ -1,0 +1,315 @@
+// libNorvPatchNetwork.so: the http and https requests of the library's transfers, on Qt
+// Network, loaded by libNorvPatch.so only when the first network URL is fetched (NetworkJob.h).
+// It runs on the transfer's worker thread with an event loop of its own, follows redirects
+// itself, and leaves every limit to the job's Watch().
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "norvpatch/NetworkJob.h"
+
+namespace norvpatch {
+
+namespace {
+constexpr int kMaxRedirects = 5;
+constexpr qint64 kReadBlock = 1024 * 1024;
+
+QString Env(const char* name) {
+    return qEnvironmentVariable(name);
+}
+
+QString FirstSet(std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        if (QString v = Env(name); !v.isEmpty())
+            return v;
+    return {};
+}
+
+// no_proxy as the usual tools read it: "*", or host names and domains, separated by commas.
+bool Bypassed(const QString& host) {
+    for (QString entry : FirstSet({"no_proxy", "NO_PROXY"}).split(',', Qt::SkipEmptyParts)) {
+        entry = entry.trimmed().toLower();
+        if (entry == "*")
+            return true;
+        if (entry.startsWith('.'))
+            entry.remove(0, 1);
+        const QString h = host.toLower();
+        if (!entry.isEmpty() && (h == entry || h.endsWith("." + entry)))
+            return true;
+    }
+    return false;
+}
+
+// The proxy the environment names for url: http_proxy (lower case only, as an upper-case one
+// may be set by a web server's CGI) for http, https_proxy or HTTPS_PROXY for https, else
+// all_proxy or ALL_PROXY; none for a host no_proxy lists.
+QNetworkProxy ProxyFromEnvironment(const QUrl& url) {
+    if (Bypassed(url.host()))
+        return QNetworkProxy(QNetworkProxy::NoProxy);
+    QString text =
+        url.scheme() == "https" ? FirstSet({"https_proxy", "HTTPS_PROXY"}) : Env("http_proxy");
+    if (text.isEmpty())
+        text = FirstSet({"all_proxy", "ALL_PROXY"});
+    if (text.isEmpty())
+        return QNetworkProxy(QNetworkProxy::NoProxy);
+    if (!text.contains("://"))
+        text = "http://" + text;
+    const QUrl p(text);
+    const auto type = p.scheme().toLower().startsWith("socks5") ? QNetworkProxy::Socks5Proxy
+                                                                : QNetworkProxy::HttpProxy;
+    return QNetworkProxy(type, p.host(), quint16(p.port(1080)), p.userName(QUrl::FullyDecoded),
+                         p.password(QUrl::FullyDecoded));
+}
+
+QNetworkProxy ProxyFor(const ProxySettings& p, const QUrl& url) {
+    switch (p.mode) {
+    case ProxySettings::Mode::None:
+        break;
+    case ProxySettings::Mode::System:
+        return ProxyFromEnvironment(url);
+    case ProxySettings::Mode::Manual:
+        // The user's choice beats no_proxy.
+        return QNetworkProxy(QNetworkProxy::HttpProxy, QString::fromStdString(p.host),
+                             quint16(p.port), QString::fromStdString(p.user),
+                             QString::fromStdString(p.Password()));
+    }
+    return QNetworkProxy(QNetworkProxy::NoProxy);
+}
+
+// The CA bundle a user names the standard ways (CURL_CA_BUNDLE, else SSL_CERT_FILE) replaces
+// the system's store. Parsed once per file and kept while the file is unchanged: a system
+// bundle holds some hundred and fifty certificates.
+QSslConfiguration TlsConfiguration() {
+    static std::mutex mutex;
+    static QString cachedPath;
+    static QDateTime cachedTime;
+    static QList<QSslCertificate> cached;
+    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+    const QString bundle = FirstSet({"CURL_CA_BUNDLE", "SSL_CERT_FILE"});
+    if (bundle.isEmpty())
+        return c;
+    const QDateTime modified = QFileInfo(bundle).lastModified();
+    std::lock_guard lock(mutex);
+    if (bundle != cachedPath || modified != cachedTime) {
+        cached = QSslCertificate::fromPath(bundle);
+        cachedPath = bundle;
+        cachedTime = modified;
+    }
+    c.setCaCertificates(cached);
+    return c;
+}
+
+void Classify(NetworkJob& job, const QNetworkReply& r, int status, bool loginGiven,
+              bool tlsRejected, bool gotBody) {
+    const QNetworkReply::NetworkError e = r.error();
+    if (status == 407 || e == QNetworkReply::ProxyAuthenticationRequiredError) {
+        if (loginGiven)
+            job.Fail(TransferFailure::ProxyLoginRefused, "the proxy refused the login");
+        else
+            job.Fail(TransferFailure::ProxyLoginNeeded, "the proxy asks for a login");
+        return;
+    }
+    if (status >= 400) {
+        job.Fail(TransferFailure::HttpError, "HTTP " + std::to_string(status));
+        return;
+    }
+    switch (e) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+        job.Fail(TransferFailure::ConnectionRefused, "connection refused");
+        return;
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ProxyNotFoundError:
+        job.Fail(TransferFailure::HostNotFound, "host name not found");
+        return;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        job.Fail(TransferFailure::ConnectTimeout,
+                 "no answer within " + std::to_string(job.Settings().connectTimeoutSeconds) + " s");
+        return;
+    case QNetworkReply::SslHandshakeFailedError:
+        job.Fail(TransferFailure::CertificateUntrusted, "certificate not trusted");
+        return;
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+        job.Fail(TransferFailure::Other,
+                 gotBody ? "the connection closed before the end of the file"
+                         : "the server closed the connection without an answer");
+        return;
+    default:
+        if (tlsRejected)
+            job.Fail(TransferFailure::CertificateUntrusted, "certificate not trusted");
+        else
+            job.Fail(TransferFailure::Other, r.errorString().toStdString());
+        return;
+    }
+}
+
+// Clears the job's waker when the run ends, however it ends.
+struct WakerScope {
+    NetworkJob& job;
+    ~WakerScope() { job.SetWaker({}); }
+};
+
+void Run(NetworkJob& job) {
+    const NetworkSettings& net = job.Settings();
+    QEventLoop loop; // first: it gives this thread its event dispatcher
+    QObject context; // lives on this thread; the waker's call is delivered through it
+    QNetworkAccessManager nam;
+    job.SetWaker([&context, &loop] {
+        QMetaObject::invokeMethod(
+            &context, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    const WakerScope scope{job};
+    std::optional<QSslConfiguration> tls; // made for the first https request: it loads TLS
+    // Left untouched until bytes arrive: a small file's transfer touches only what it reads.
+    const std::unique_ptr<char[]> buffer(new char[std::size_t(kReadBlock)]);
+
+    QString url = QString::fromStdString(job.Address());
+    bool plainHttp = QUrl::fromEncoded(url.toUtf8()).scheme() == "http";
+    for (int hop = 0;; ++hop) {
+        const QUrl target = QUrl::fromEncoded(url.toUtf8());
+        QNetworkRequest request(target);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        request.setHeader(QNetworkRequest::UserAgentHeader, "NorvPatch/1.0");
+        // The bytes as the host holds them: sizes, digests and ranges are of the file itself.
+        request.setRawHeader("Accept-Encoding", "identity");
+        if (job.ResumeFrom())
+            request.setRawHeader("Range",
+                                 "bytes=" + QByteArray::number(qulonglong(job.ResumeFrom())) + "-");
+        if (target.scheme() == "https") {
+            if (!tls)
+                tls = TlsConfiguration();
+            request.setSslConfiguration(*tls);
+        }
+        const QNetworkProxy proxy = ProxyFor(net.proxy, target);
+        nam.setProxy(proxy);
+
+        const std::unique_ptr<QNetworkReply> reply(nam.get(request));
+        reply->setReadBufferSize(4 * kReadBlock);
+        enum class Body { Undecided, Discard, Deliver } body = Body::Undecided;
+        bool done = false, answered = false, tlsRejected = false, stopped = false;
+        qint64 bodyBytes = 0;
+        const auto status = [&] {
+            return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        };
+        const auto stop = [&] {
+            stopped = true;
+            loop.quit();
+        };
+        // Reads what has arrived; the first bytes decide what the body is for.
+        const auto take = [&] {
+            while (!stopped && reply->bytesAvailable() > 0) {
+                if (body == Body::Undecided) {
+                    const int s = status();
+                    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+                    if (s >= 300 || s < 200)
+                        body = Body::Discard; // a redirect's page, or an error's
+                    else if (job.BeginBody(s, reply->rawHeader("Content-Range").toStdString(),
+                                           length.isValid() ? length.toLongLong() : -1))
+                        body = Body::Deliver;
+                    else
+                        return stop();
+                }
+                const qint64 n = reply->read(buffer.get(), kReadBlock);
+                if (n <= 0)
+                    break;
+                if (body == Body::Deliver) {
+                    bodyBytes += n;
+                    if (!job.Deliver(buffer.get(), std::size_t(n)))
+                        return stop();
+                }
+            }
+        };
+        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &context,
+                         [&] { answered = true; });
+        QObject::connect(reply.get(), &QNetworkReply::sslErrors, &context,
+                         [&](const QList<QSslError>&) { tlsRejected = true; });
+        QObject::connect(reply.get(), &QNetworkReply::readyRead, &context, take);
+        QObject::connect(reply.get(), &QNetworkReply::finished, &context, [&] {
+            done = true;
+            loop.quit();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &context, [&] {
+            if (!answered && clock.elapsed() > net.connectTimeoutSeconds * 1000) {
+                job.Fail(TransferFailure::ConnectTimeout,
+                         "no answer within " + std::to_string(net.connectTimeoutSeconds) + " s");
+                return stop();
+            }
+            if (!job.Watch())
+                stop();
+        });
+        watch.start(200);
+        while (!done && !stopped && !job.Cancelled())
+            loop.exec();
+        watch.stop();
+        if (done)
+            take(); // what arrived with the end
+        QObject::disconnect(reply.get(), nullptr, &context, nullptr);
+        if (!done)
+            reply->abort();
+
+        const int s = status();
+        job.Reached(s, url.toStdString(), plainHttp);
+        if (stopped || job.Cancelled() || job.Failed())
+            return;
+        if (s >= 300 && s < 400) {
+            const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl();
+            const QUrl next = target.resolved(location);
+            const QString scheme = next.scheme();
+            if (location.isEmpty() || !next.isValid()) {
+                job.Fail(TransferFailure::HttpError, "HTTP " + std::to_string(s));
+                return;
+            }
+            if (hop == kMaxRedirects) {
+                job.Fail(TransferFailure::Other,
+                         "more than " + std::to_string(kMaxRedirects) + " redirects");
+                return;
+            }
+            // A redirect must not turn a web fetch into a read of a local file, or worse.
+            if (scheme != "http" && scheme != "https") {
+                job.Fail(TransferFailure::Other,
+                         "redirected to an address that is not http or https");
+                return;
+            }
+            url = next.toString(QUrl::FullyEncoded);
+            job.Log("  " + target.toString(QUrl::FullyEncoded).toStdString() +
+                    " status=" + std::to_string(s) + " redirects to " + url.toStdString());
+            plainHttp = plainHttp || scheme == "http";
+            continue;
+        }
+        if (reply->error() != QNetworkReply::NoError || s >= 400 || s == 0) {
+            Classify(job, *reply, s, !proxy.user().isEmpty(), tlsRejected, bodyBytes > 0);
+            return;
+        }
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && bodyBytes < length.toLongLong())
+            job.Fail(TransferFailure::Other, "the connection closed before the end of the file");
+        return;
+    }
+}
+} // namespace
+
+} // namespace norvpatch
+
+extern "C" __attribute__((visibility("default"))) void
+norvpatch_run_network(norvpatch::NetworkJob& job) {
+    norvpatch::Run(job);
+}
