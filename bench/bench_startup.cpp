@@ -42,17 +42,22 @@ fs::path MakeScratch() {
     return pattern;
 }
 
-// A driver folder: the driver and a library side by side, as installed, and for the real
-// library its trusted keys and a settings file naming the feed.
+// A driver folder as installed: the driver beside the fake library; or beside everything the
+// real library's folder holds (the parts it loads later, its trusted keys) but a settings file,
+// and a settings file of its own naming the feed.
 fs::path DriverFolder(const fs::path& scratch, const std::string& name, const fs::path& library,
                       const std::string& feed) {
     const fs::path dir = scratch / name;
     fs::create_directories(dir);
-    fs::copy_file(PATCHDRIVER_EXE, dir / "PatchDriver");
-    fs::copy_file(library, dir / "libNorvPatch.so");
-    const fs::path keys = library.parent_path() / "norvpatch-trusted-keys.txt";
-    if (fs::exists(keys))
-        fs::copy_file(keys, dir / keys.filename());
+    if (feed.empty()) {
+        fs::copy_file(PATCHDRIVER_EXE, dir / "PatchDriver");
+        fs::copy_file(library, dir / "libNorvPatch.so");
+    } else {
+        for (const fs::directory_entry& e : fs::directory_iterator(library.parent_path()))
+            if (e.path().extension() != ".ini")
+                fs::copy(e.path(), dir / e.path().filename(), fs::copy_options::copy_symlinks);
+        fs::copy_file(PATCHDRIVER_EXE, dir / "PatchDriver", fs::copy_options::overwrite_existing);
+    }
     if (!feed.empty())
         std::ofstream(dir / "PatchDriver.ini")
             << "[ApplicationInfo]\n"
