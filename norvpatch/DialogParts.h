@@ -5,12 +5,15 @@
 #include <QDialog>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "norvpatch/NorvPatch.h"
 
 class QBoxLayout;
 class QDialogButtonBox;
+class QEventLoop;
 class QPushButton;
+class QTimer;
 
 namespace norvpatch {
 
@@ -23,29 +26,76 @@ struct DialogLook {
 // adds nothing. Returns whether it was added.
 bool AddImage(QBoxLayout* layout, const std::string& file);
 
-// Adds a "Help" button (objectName "helpButton") that calls help, when help is set.
+// Adds a "&Help" button (objectName "helpButton") that calls help, when help is set.
 QPushButton* AddHelpButton(QDialogButtonBox* buttons, NR_HelpCallback help);
 
 // A modal window shown while a transfer runs. The user's cancel (button, Escape, close box)
 // reaches the handler set with OnCancel; a window that may not be cancelled ignores all three.
+// When an operation fails, the same window turns into its failure report (ShowReport).
+//
+// An unattended window (no visible owner: nobody is there to answer it) shows itself only once
+// it has been wanted for about half a second, so quick steps open nothing; the flow never asks
+// it for a report.
 class WaitWindow : public QDialog {
 public:
-    WaitWindow(QWidget* parent, bool cancellable);
+    WaitWindow(QWidget* parent, bool cancellable, bool attended);
 
-    bool Cancelled() const { return m_cancelled; }
+    bool Cancellable() const { return m_cancellable; }
+    bool Attended() const { return m_attended; }
+    // show() when attended; otherwise show() once the window has been wanted for ~0.5 s.
+    void Appear();
+
+    // True after the user's cancel, and after a restart request (see TakeRestart).
+    bool Cancelled() const { return m_stop != Stop::None; }
     void OnCancel(std::function<void()> handler) { m_onCancel = std::move(handler); }
+    // Whether the running transfer was stopped because the user chose a new proxy, so that
+    // the flow starts over rather than ending as cancelled. Clears the request.
+    bool TakeRestart();
+
+    // Opens the Proxy Configuration dialog (why: a line saying why it opened, or "") and
+    // returns whether the user accepted new settings. Set by the flow; without it the window
+    // has no "Proxy..." button.
+    using ProxyChooser = std::function<bool(QWidget* over, const std::string& why)>;
+    void SetProxyChooser(ProxyChooser chooser) { m_chooseProxy = std::move(chooser); }
+    const ProxyChooser& ChooseProxy() const { return m_chooseProxy; }
+
     // Called about ten times a second while a transfer runs.
     virtual void ShowProgress(std::uint64_t received, std::int64_t expected);
+
+    enum class Choice { Retry, Close };
+    // Replaces the progress with the failure report: the headline, one line per reason, and a
+    // Details view holding the operation's trace. Returns when the user chose Retry (or
+    // accepted new proxy settings through "Proxy...") or Close (also Escape, the close box).
+    Choice ShowReport(const std::string& headline, const std::vector<std::string>& reasons,
+                      const std::vector<std::string>& trace);
+    // Back from the report to the progress, for another attempt.
+    void ShowWorking();
 
     void reject() override;
 
 protected:
     void RequestCancel();
+    // The subclass's progress part (shown while working) and the layout the report goes to.
+    void SetWorkingPart(QWidget* working, QBoxLayout* column);
+    // Adds "Proxy..." (objectName "proxyButton"): while a transfer runs, new settings stop it
+    // and the flow starts over with them.
+    void AddRunningProxyButton(QDialogButtonBox* buttons);
+    virtual void ResetProgress() {}
 
 private:
+    enum class Stop { None, Cancel, Restart };
+    void StopWith(Stop why);
+
     bool m_cancellable;
-    bool m_cancelled = false;
+    bool m_attended;
+    Stop m_stop = Stop::None;
     std::function<void()> m_onCancel;
+    ProxyChooser m_chooseProxy;
+    QWidget* m_working = nullptr;
+    QBoxLayout* m_column = nullptr;
+    QWidget* m_report = nullptr;
+    QEventLoop* m_reportLoop = nullptr;
+    QTimer* m_appearTimer = nullptr;
 };
 
 class Transfer;

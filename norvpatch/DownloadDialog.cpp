@@ -24,14 +24,19 @@ std::string FormatBytes(double bytes) {
 
 DownloadDialog::DownloadDialog(QWidget* parent, const DialogLook& look,
                                const std::string& displayName, const std::string& file,
-                               const std::string& hostName, std::uint64_t size)
-    : WaitWindow(parent, true), m_size(size), m_file(file) {
+                               const std::string& hostName, std::uint64_t size, bool attended)
+    : WaitWindow(parent, true, attended), m_size(size), m_file(file) {
     setObjectName("NorvPatchDownloadDialog");
     setWindowTitle(QString::fromStdString("Downloading " + displayName));
     auto* outer = new QHBoxLayout(this);
     AddImage(outer, look.imageFile);
-    auto* column = new QVBoxLayout;
-    outer->addLayout(column);
+    auto* report = new QVBoxLayout;
+    outer->addLayout(report);
+    auto* working = new QWidget;
+    auto* column = new QVBoxLayout(working);
+    column->setContentsMargins(0, 0, 0, 0);
+    report->addWidget(working);
+    SetWorkingPart(working, report);
 
     m_what = new QLabel(QString::fromStdString(file + " from " + hostName));
     m_what->setObjectName("fileLabel");
@@ -63,6 +68,10 @@ DownloadDialog::DownloadDialog(QWidget* parent, const DialogLook& look,
     connect(cancel, &QPushButton::clicked, this, [this] { RequestCancel(); });
     column->addWidget(buttons);
 
+    ResetProgress();
+}
+
+void DownloadDialog::ResetProgress() {
     m_clock.start();
     ShowProgress(0, -1);
 }

@@ -1,4 +1,5 @@
-// The Download dialog: the patch's progress (bytes, rate, time left) and Cancel.
+// The Download dialog: the patch's progress (bytes, rate, time left) and Cancel; when the
+// download fails it becomes the failure report (DialogParts.h).
 // objectNames: "NorvPatchDownloadDialog", "fileLabel", "progressBar", "bytesLabel",
 // "rateLabel", "timeLeftLabel", "cancelButton", and when configured "imageLabel", "helpButton".
 #pragma once
@@ -15,10 +16,14 @@ namespace norvpatch {
 class DownloadDialog : public WaitWindow {
 public:
     DownloadDialog(QWidget* parent, const DialogLook& look, const std::string& displayName,
-                   const std::string& file, const std::string& hostName, std::uint64_t size);
+                   const std::string& file, const std::string& hostName, std::uint64_t size,
+                   bool attended);
     void ShowProgress(std::uint64_t received, std::int64_t expected) override;
     // The host failed (why, in plain words) and the download goes on from next.
     void TryNextHost(const std::string& failed, const std::string& why, const std::string& next);
+
+protected:
+    void ResetProgress() override;
 
 private:
     std::uint64_t m_size;

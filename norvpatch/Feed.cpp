@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 #include <cctype>
 
 #include "norvpatch/IniText.h"
@@ -45,6 +46,14 @@ std::optional<std::string> ParseSha256(std::string text) {
     return text;
 }
 
+// Product names are typed by people; "norvdemo" means NorvDemo. Only ASCII letters fold, so
+// that the rule does not depend on the locale.
+bool SameProduct(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 std::string WithSlash(std::string url) {
     if (url.empty() || url.back() != '/')
         url += '/';
@@ -61,7 +70,7 @@ std::optional<IniSection> FindSection(std::string_view text, std::string_view pr
         if (line.kind == IniReader::Kind::Section) {
             if (found)
                 break;
-            if (line.name == product)
+            if (SameProduct(line.name, product))
                 found = IniSection{std::string(line.name), {}};
         } else if (found) {
             found->values.emplace_back(std::string(line.name), std::string(line.value));

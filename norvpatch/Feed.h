@@ -30,7 +30,8 @@ struct CatalogueLookup {
     std::string problem;                 // why entry is empty, for the log
 };
 
-// Finds the product's section (exact name) in catalogue text and checks every field.
+// Finds the product's section (the name without regard to ASCII case; the first such section
+// counts) in catalogue text and checks every field.
 CatalogueLookup FindProduct(std::string_view catalogueText, std::string_view product);
 
 // The hosts in the order they are listed; each url resolved against the directory server's

@@ -32,17 +32,24 @@ Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindo
 }
 
 bool Trusted(const Fetched& catalogue, const std::string& base, const NetworkSettings& net,
-             WaitWindow& window, bool& cancelled) {
+             WaitWindow& window, bool& cancelled, Reason& why) {
     if (!catalogue.outcome.plainHttp)
         return true;
-    const Fetched sig = FetchSmall(FileUrl(base, "catalogue.ini.sig"), net, window);
+    const std::string sigUrl = FileUrl(base, "catalogue.ini.sig");
+    const Fetched sig = FetchSmall(sigUrl, net, window);
     cancelled = sig.cancelled;
     if (!sig.ok) {
         Log("catalogue came over http without a signature; ignored");
+        const bool absent = sig.outcome.failure == TransferFailure::HttpError &&
+                            (sig.outcome.status == 404 || sig.outcome.status == 410);
+        why = absent ? Reason{FileUrl(base, "catalogue.ini"),
+                              "catalogue is not signed, and http catalogues must be"}
+                     : TransferReason(sigUrl, sig.outcome);
         return false;
     }
     if (!VerifySignature(catalogue.text, sig.text, LoadTrustedKeys(TrustedKeysPath()))) {
         Log("catalogue signature does not verify with a trusted key; ignored");
+        why = {FileUrl(base, "catalogue.ini"), "signed by a key that is not trusted"};
         return false;
     }
     Log("catalogue signature verified");

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "norvpatch/Report.h"
 #include "norvpatch/Transfer.h"
 
 namespace norvpatch {
@@ -29,8 +30,8 @@ Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindo
 // hop) counts only with a valid signature by a trusted key. The signature is asked for at
 // base + "catalogue.ini.sig", base being the directory server's own URL the catalogue was
 // asked for (never where a redirect led). Sets cancelled when the user cancelled while the
-// signature was fetched.
+// signature was fetched, and why when the catalogue does not count.
 bool Trusted(const Fetched& catalogue, const std::string& base, const NetworkSettings& net,
-             WaitWindow& window, bool& cancelled);
+             WaitWindow& window, bool& cancelled, Reason& why);
 
 } // namespace norvpatch

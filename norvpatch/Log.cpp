@@ -10,6 +10,7 @@ namespace norvpatch {
 
 namespace {
 std::mutex g_logMutex;
+TraceCapture* g_capture = nullptr; // guarded by g_logMutex
 
 const char* LogPath() {
     const char* path = std::getenv("NORVPATCH_LOG");
@@ -35,12 +36,29 @@ std::string MaskUrlPasswords(std::string_view text) {
 }
 
 bool LogEnabled() {
-    return LogPath() != nullptr;
+    std::lock_guard lock(g_logMutex);
+    return LogPath() != nullptr || g_capture != nullptr;
+}
+
+TraceCapture::TraceCapture() {
+    std::lock_guard lock(g_logMutex);
+    g_capture = this;
+}
+
+TraceCapture::~TraceCapture() {
+    std::lock_guard lock(g_logMutex);
+    if (g_capture == this)
+        g_capture = nullptr;
+}
+
+std::vector<std::string> TraceCapture::Lines() const {
+    std::lock_guard lock(g_logMutex);
+    return m_lines;
 }
 
 void Log(std::string_view line) {
     const char* path = LogPath();
-    if (!path)
+    if (!path && !LogEnabled())
         return;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -53,6 +71,10 @@ void Log(std::string_view line) {
     // Opened per line so that a tester can move or truncate the file between calls.
     const std::string masked = MaskUrlPasswords(line);
     std::lock_guard lock(g_logMutex);
+    if (g_capture)
+        g_capture->m_lines.push_back(std::string(stamp) + " " + std::string(line));
+    if (!path)
+        return;
     if (FILE* f = std::fopen(path, "a")) {
         std::fprintf(f, "%s %s\n", stamp, masked.c_str());
         std::fclose(f);

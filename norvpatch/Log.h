@@ -5,12 +5,29 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace norvpatch {
 
+// True when lines are wanted: NORVPATCH_LOG is set, or a TraceCapture is running.
 bool LogEnabled();
 void Log(std::string_view line);
 
+// Keeps every line given to Log while it lives (time-stamped, as in the file), whether or not
+// NORVPATCH_LOG is set: the trace of one operation, for its Details view. One at a time.
+class TraceCapture {
+public:
+    TraceCapture();
+    ~TraceCapture();
+    TraceCapture(const TraceCapture&) = delete;
+    TraceCapture& operator=(const TraceCapture&) = delete;
+
+    std::vector<std::string> Lines() const;
+
+private:
+    std::vector<std::string> m_lines; // guarded by Log's lock
+    friend void Log(std::string_view line);
+};
 // text with the password part of every URL's user information replaced by "***".
 std::string MaskUrlPasswords(std::string_view text);
 

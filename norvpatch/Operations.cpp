@@ -1,12 +1,17 @@
 #include "norvpatch/Operations.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <functional>
 
 #include "norvpatch/Feed.h"
 #include "norvpatch/Fetch.h"
 #include "norvpatch/Log.h"
 #include "norvpatch/PatchDownload.h"
 #include "norvpatch/ProgressWindow.h"
+#include "norvpatch/ProxyDialog.h"
+#include "norvpatch/ProxyStore.h"
+#include "norvpatch/Report.h"
 #include "norvpatch/SelectHostDialog.h"
 #include "norvpatch/Transfer.h"
 #include "norvpatch/Version.h"
@@ -14,41 +19,157 @@
 namespace norvpatch {
 
 namespace {
+
+// Nobody can answer a window when the caller's own window is not on screen (the driver's
+// unattended run never shows it) or when there is none.
+bool Attended(const Configuration& c) {
+    return c.parent && c.parent->isVisible();
+}
+
+NetworkSettings Net(const Session& s) {
+    return NetworkSettings::FromEnvironment(s.proxy);
+}
+
+void LoadProxyOnce(Session& s) {
+    if (s.proxyLoaded)
+        return;
+    s.proxy = LoadProxy();
+    s.proxyLoaded = true;
+}
+
+// Proxy Configuration over the window `over`; accepted settings serve every later transfer and
+// are kept for the next run (without the password).
+bool ChooseProxy(Session& s, QWidget* over, const std::string& why) {
+    ProxyDialog dialog(over, s.config.proxy, s.proxy, why);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    s.proxy = dialog.Settings();
+    Log("proxy settings changed: " + s.proxy.Describe());
+    SaveProxy(s.proxy);
+    return true;
+}
+
+void OfferProxy(Session& s, WaitWindow& window) {
+    window.SetProxyChooser(
+        [&s](QWidget* over, const std::string& why) { return ChooseProxy(s, over, why); });
+}
+
+std::string ProxyLoginLine(TransferFailure failure) {
+    return failure == TransferFailure::ProxyLoginRefused
+               ? "The proxy refused the login. Enter the user name and password it expects."
+               : "The proxy asks for a login. Enter the user name and password it expects.";
+}
+
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// One attempt at an operation: its result, and when it failed, the report's first line.
+struct Attempt {
+    NR_RESULT result;
+    std::string failure; // "" when the result is no failure to report
+};
+
+// Runs attempt until its result stands. A new proxy chosen while it ran starts it over. When it
+// failed and somebody is there, a proxy that wants a login opens Proxy Configuration by itself
+// (OK tries again at once); otherwise the window shows the failure report, whose Retry tries
+// again and whose Close ends with the failed result.
+NR_RESULT Recovering(Session& s, WaitWindow& window,
+                     const std::function<Attempt(Report& report)>& attempt) {
+    for (;;) {
+        TraceCapture trace;
+        Report report(!window.Attended());
+        const Attempt a = attempt(report);
+        if (window.TakeRestart())
+            continue;
+        if (a.result == NR_USER_ABORTED || a.failure.empty() || !window.Attended())
+            return a.result;
+        const TransferFailure login = report.ProxyLogin();
+        if (login != TransferFailure::None && ChooseProxy(s, &window, ProxyLoginLine(login)))
+            continue;
+        if (window.ShowReport(a.failure, report.Lines(), trace.Lines()) ==
+            WaitWindow::Choice::Close)
+            return a.result;
+        window.ShowWorking();
+    }
+}
+
 struct Finding {
     NR_RESULT result = NR_NO_CONNECTION;
     CatalogueEntry entry;
     std::string serverBase;
+    bool unlisted = false; // catalogues answered, and none lists the product
 };
 
-Finding FindPatch(Session& s, ProgressWindow& window, const NetworkSettings& net) {
+// The base URL of a directory server as the user typed it, or "" with the reason added.
+std::string ServerBase(const std::string& typed, Report& report) {
+    const std::string server = Trimmed(typed);
+    if (server.empty()) {
+        report.Add(Quoted(typed), "blanks only, not a directory server");
+        return "";
+    }
+    if (server != typed)
+        Log("directory server " + Quoted(typed) + " read as " + Quoted(server));
+    // Read as a folder, a mistyped URL would otherwise fail as some missing relative path.
+    if (server.find("://") == std::string::npos &&
+        !QFileInfo(QString::fromStdString(server)).isDir()) {
+        report.Add(server, "not a URL (http://, https:// or file://) and no such folder");
+        return "";
+    }
+    const std::string base = ServerBaseUrl(server);
+    if (base.empty())
+        report.Add(server,
+                   "unsupported scheme; directory servers are http, https, file or a folder");
+    return base;
+}
+
+Finding FindPatch(Session& s, ProgressWindow& window, Report& report) {
     Finding out;
     const Configuration& c = s.config;
+    const NetworkSettings net = Net(s);
+    if (c.servers.empty())
+        report.Add("", "no directory server is set");
+    bool answered = false;
+    bool listed = false;
     for (const std::string& server : c.servers) {
-        const std::string base = ServerBaseUrl(server);
-        if (base.empty()) {
-            Log("directory server " + Quoted(server) + ": unsupported scheme");
+        const std::string base = ServerBase(server, report);
+        if (base.empty())
+            continue;
+        window.SetStatus("Asking ", Trimmed(server),
+                         " for the newest version of " + c.displayName + "...");
+        const std::string url = FileUrl(base, "catalogue.ini");
+        const Fetched cat = FetchSmall(url, net, window);
+        if (cat.cancelled) {
+            out.result = NR_USER_ABORTED;
+            return out;
+        }
+        if (!cat.ok) {
+            report.Add(TransferReason(url, cat.outcome));
             continue;
         }
-        window.SetStatus("Asking " + server + " for the newest version of " + c.displayName +
-                         "...");
-        const Fetched cat = FetchSmall(FileUrl(base, "catalogue.ini"), net, window);
-        bool cancelled = cat.cancelled;
-        if (cat.ok && !Trusted(cat, base, net, window, cancelled) && !cancelled)
-            continue;
+        bool cancelled = false;
+        Reason distrust;
+        const bool trusted = Trusted(cat, base, net, window, cancelled, distrust);
         if (cancelled) {
             out.result = NR_USER_ABORTED;
             return out;
         }
-        if (!cat.ok)
+        if (!trusted) {
+            report.Add(distrust);
             continue;
+        }
+        answered = true;
         const CatalogueLookup found = FindProduct(cat.text, c.product);
         if (!found.productListed) {
-            Log("catalogue does not list " + Quoted(c.product) + ": nothing to patch");
-            out.result = NR_UP_TO_DATE;
-            return out;
+            report.Add(url, "does not list the product " + c.product);
+            continue;
         }
+        listed = true;
         if (!found.entry) {
-            Log("catalogue entry for " + Quoted(c.product) + " unusable: " + found.problem);
+            report.Add(url, "the entry for " + c.product + " is unusable: " + found.problem);
             continue;
         }
         out.entry = *found.entry;
@@ -59,66 +180,120 @@ Finding FindPatch(Session& s, ProgressWindow& window, const NetworkSettings& net
         out.result = cmp > 0 ? NR_PATCH_FOUND : NR_UP_TO_DATE;
         return out;
     }
+    if (answered && !listed) {
+        // Nothing to patch as far as anyone knows; the report says why, so that a misspelt
+        // product is not taken for a current one.
+        report.Add("", "no server lists the product " + c.product);
+        out.result = NR_UP_TO_DATE;
+        out.unlisted = true;
+        return out;
+    }
     Log("no directory server answered");
     return out;
+}
+
+Attempt Outcome(const Finding& f, const std::string& product) {
+    if (f.unlisted)
+        return {f.result,
+                "There is no patch to look for: no server lists the product " + product + "."};
+    if (f.result == NR_NO_CONNECTION)
+        return {f.result, "No directory server gave an answer that counts:"};
+    return {f.result, ""};
+}
+
+// The patch's place in the patch folder (made when missing), or false with the reason.
+bool PatchDestination(const Configuration& c, const CatalogueEntry& entry, std::string& destination,
+                      Reason& why) {
+    const QString folder =
+        c.patchFolder.empty() ? QDir::tempPath() : QString::fromStdString(c.patchFolder);
+    if (!QDir().mkpath(folder)) {
+        Log("cannot create the patch folder " + Quoted(folder.toStdString()));
+        why = {folder.toStdString(), "patch folder is not writable"};
+        return false;
+    }
+    destination = QDir(folder).absoluteFilePath(QString::fromStdString(entry.file)).toStdString();
+    // The caller's buffer holds NR_PATCH_FILE_BUFFER-1 bytes; a cut path would name another file.
+    if (destination.size() >= NR_PATCH_FILE_BUFFER) {
+        Log("patch path longer than " + std::to_string(NR_PATCH_FILE_BUFFER - 1) + " bytes");
+        why = {destination,
+               "the path is longer than " + std::to_string(NR_PATCH_FILE_BUFFER - 1) + " bytes"};
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
 NR_RESULT CheckForPatch(Session& s, bool abortable) {
-    const NetworkSettings net = NetworkSettings::FromEnvironment(s.proxy);
-    ProgressWindow window(s.config.parent, "Checking for " + s.config.displayName, abortable);
-    window.show();
-    return FindPatch(s, window, net).result;
+    LoadProxyOnce(s);
+    ProgressWindow window(s.config.parent, "Checking for " + s.config.displayName, abortable,
+                          Attended(s.config));
+    OfferProxy(s, window);
+    window.Appear();
+    return Recovering(s, window, [&](Report& report) {
+        return Outcome(FindPatch(s, window, report), s.config.product);
+    });
 }
 
 NR_RESULT DownloadPatch(Session& s) {
+    LoadProxyOnce(s);
     const Configuration& c = s.config;
+    const bool attended = Attended(c);
     Finding found;
     std::vector<Host> hosts;
     {
-        const NetworkSettings net = NetworkSettings::FromEnvironment(s.proxy);
-        ProgressWindow window(c.parent, "Looking for a patch for " + c.displayName, true);
-        window.show();
-        found = FindPatch(s, window, net);
-        if (found.result != NR_PATCH_FOUND)
-            return found.result;
-        window.SetStatus("Getting the list of download hosts...");
-        const Fetched list = FetchSmall(FileUrl(found.serverBase, "hosts.ini"), net, window);
-        if (list.cancelled)
+        ProgressWindow window(c.parent, "Looking for a patch for " + c.displayName, true, attended);
+        OfferProxy(s, window);
+        window.Appear();
+        const NR_RESULT looked = Recovering(s, window, [&](Report& report) -> Attempt {
+            found = FindPatch(s, window, report);
+            if (found.result != NR_PATCH_FOUND)
+                return Outcome(found, c.product);
+            window.SetStatus("Getting the list of download hosts...");
+            const std::string url = FileUrl(found.serverBase, "hosts.ini");
+            const Fetched list = FetchSmall(url, Net(s), window);
+            if (list.cancelled)
+                return {NR_USER_ABORTED, ""};
+            hosts = list.ok ? ParseHosts(list.text, found.serverBase) : std::vector<Host>{};
+            if (!hosts.empty())
+                return {NR_PATCH_FOUND, ""};
+            report.Add(list.ok ? Reason{url, "lists no host with a url"}
+                               : TransferReason(url, list.outcome));
+            return {NR_NO_HOST_LIST, "The patch was found, but not the hosts to fetch it from:"};
+        });
+        if (looked != NR_PATCH_FOUND)
+            return looked;
+    }
+
+    std::size_t chosen = 0;
+    if (attended) {
+        SelectHostDialog select(c.parent, c.select, c.displayName, found.entry.version, hosts,
+                                [&s](QWidget* over) { ChooseProxy(s, over, ""); });
+        if (select.exec() != QDialog::Accepted || select.Chosen() < 0) {
+            Log("user cancelled the host selection");
             return NR_USER_ABORTED;
-        if (list.ok)
-            hosts = ParseHosts(list.text, found.serverBase);
-        if (hosts.empty()) {
-            Log("no host list");
-            return NR_NO_HOST_LIST;
         }
+        chosen = std::size_t(select.Chosen());
     }
+    Log(std::string(attended ? "host chosen: " : "unattended, first host taken: ") +
+        Quoted(hosts[chosen].name) + " " + hosts[chosen].url);
 
-    SelectHostDialog select(c.parent, c.select, c.proxy, c.displayName, found.entry.version, hosts,
-                            s.proxy);
-    if (select.exec() != QDialog::Accepted || select.Chosen() < 0) {
-        Log("user cancelled the host selection");
-        return NR_USER_ABORTED;
-    }
-    const std::size_t chosen = std::size_t(select.Chosen());
-    Log("host chosen: " + Quoted(hosts[chosen].name) + " " + hosts[chosen].url);
-
-    const QString folder =
-        c.patchFolder.empty() ? QDir::tempPath() : QString::fromStdString(c.patchFolder);
-    if (!QDir().mkpath(folder)) {
-        Log("cannot create the patch folder " + Quoted(folder.toStdString()));
-        return NR_DOWNLOAD_FAILED;
-    }
-    const std::string destination =
-        QDir(folder).absoluteFilePath(QString::fromStdString(found.entry.file)).toStdString();
-    // The caller's buffer holds NR_PATCH_FILE_BUFFER-1 bytes; a cut path would name another file.
-    if (destination.size() >= NR_PATCH_FILE_BUFFER) {
-        Log("patch path longer than " + std::to_string(NR_PATCH_FILE_BUFFER - 1) + " bytes");
-        return NR_DOWNLOAD_FAILED;
-    }
-    const NetworkSettings net = NetworkSettings::FromEnvironment(s.proxy);
-    return FetchPatch(s, hosts, chosen, found.entry, destination, net, s.patchFile);
+    DownloadDialog dialog(c.parent, c.download, c.displayName, found.entry.file, hosts[chosen].name,
+                          found.entry.size, attended);
+    OfferProxy(s, dialog);
+    dialog.Appear();
+    return Recovering(s, dialog, [&](Report& report) -> Attempt {
+        const std::string failure = "The patch could not be downloaded:";
+        Reason why;
+        std::string destination;
+        if (!PatchDestination(c, found.entry, destination, why)) {
+            report.Add(why);
+            return {NR_DOWNLOAD_FAILED, failure};
+        }
+        const NR_RESULT r = FetchPatch(hosts, chosen, found.entry, destination, Net(s), dialog,
+                                       s.patchFile, report);
+        return {r, r == NR_DOWNLOAD_FAILED ? failure : ""};
+    });
 }
 
 } // namespace norvpatch

@@ -89,8 +89,9 @@ public:
     enum class Attempt { Verified, HostFailed, Cancelled, StorageFailed };
 
     Attempt From(const Host& host, const NetworkSettings& net, DownloadDialog& dialog,
-                 std::string& why) {
-        Transfer t(FileUrl(host.url, m_entry.file), net, [this](const char* data, std::size_t n) {
+                 const std::string& destination, Reason& why) {
+        const std::string url = FileUrl(host.url, m_entry.file);
+        Transfer t(url, net, [this](const char* data, std::size_t n) {
             m_stored += n;
             return m_stored <= m_entry.size && m_writer->Write(data, n);
         });
@@ -103,8 +104,10 @@ public:
                 }
                 return true;
             });
-        else if (m_stored > 0 && !StartAgain())
+        else if (m_stored > 0 && !StartAgain()) {
+            why = {destination, "cannot write the patch (" + Errno() + ")"};
             return Attempt::StorageFailed;
+        }
         if (!RunResponsive(t, dialog))
             return Attempt::Cancelled;
 
@@ -118,25 +121,29 @@ public:
         if (!stored) {
             errno = m_writer->Error();
             Log("cannot write the patch file: " + Errno());
+            why = {destination, "cannot write the patch (" + Errno() + ")"};
             return Attempt::StorageFailed;
         }
         if (!out.ok) {
-            why = out.error;
+            why = TransferReason(url, out);
             // More bytes than announced: none of them can be trusted for a resume.
-            if (out.failure == TransferFailure::SinkRefused)
+            if (out.failure == TransferFailure::SinkRefused) {
                 m_stored = m_entry.size;
+                why = {url, "size differs from the catalogue"};
+            }
             return Attempt::HostFailed;
         }
         if (!complete) {
-            why = "size " + std::to_string(m_stored) + " differs from the catalogue's " +
-                  std::to_string(m_entry.size);
+            Log("size " + std::to_string(m_stored) + " differs from the catalogue's " +
+                std::to_string(m_entry.size));
+            why = {url, "size differs from the catalogue"};
         } else if (m_writer->HexDigest() != m_entry.sha256) {
-            why = "sha256 " + m_writer->HexDigest() + " differs from the catalogue's " +
-                  m_entry.sha256;
+            Log("sha256 " + m_writer->HexDigest() + " differs from the catalogue's " +
+                m_entry.sha256);
+            why = {url, "SHA-256 differs from the catalogue"};
         } else {
             return Attempt::Verified;
         }
-        Log(why);
         // Nothing of these bytes can be trusted for a resume.
         m_stored = m_entry.size;
         return Attempt::HostFailed;
@@ -182,33 +189,39 @@ private:
 };
 } // namespace
 
-NR_RESULT FetchPatch(const Session& s, const std::vector<Host>& hosts, std::size_t chosen,
+NR_RESULT FetchPatch(const std::vector<Host>& hosts, std::size_t chosen,
                      const CatalogueEntry& entry, const std::string& destination,
-                     const NetworkSettings& network, VerifiedFile& patchFile) {
+                     const NetworkSettings& network, DownloadDialog& dialog,
+                     VerifiedFile& patchFile, Report& report) {
     RemoveStaleParts(destination);
     std::string tmpName = destination + ".part-" + std::to_string(getpid()) + "-XXXXXX";
     const int fd = mkostemp(tmpName.data(), O_CLOEXEC);
     if (fd < 0) {
+        const int error = errno;
         Log("cannot create a file in the patch folder: " + Errno());
+        const std::string folder =
+            QFileInfo(QString::fromStdString(destination)).absolutePath().toStdString();
+        report.Add(error == EACCES || error == EPERM || error == EROFS
+                       ? Reason{folder, "patch folder is not writable"}
+                       : Reason{folder, "cannot create a file there (" + Errno() + ")"});
         return NR_DOWNLOAD_FAILED;
     }
     const NetworkSettings net = network.ForPatch();
     PatchFetch fetch(entry, tmpName, fd);
-    DownloadDialog dialog(s.config.parent, s.config.download, s.config.displayName, entry.file,
-                          hosts[chosen].name, entry.size);
-    dialog.show();
 
     NR_RESULT result = NR_DOWNLOAD_FAILED;
     for (std::size_t i = 0; i < hosts.size(); ++i) {
         const Host& host = hosts[(chosen + i) % hosts.size()];
-        std::string why;
-        const PatchFetch::Attempt a = fetch.From(host, net, dialog, why);
+        Reason why;
+        const PatchFetch::Attempt a = fetch.From(host, net, dialog, destination, why);
         if (a == PatchFetch::Attempt::Cancelled) {
             result = NR_USER_ABORTED;
             break;
         }
-        if (a == PatchFetch::Attempt::StorageFailed)
+        if (a == PatchFetch::Attempt::StorageFailed) {
+            report.Add(why);
             break;
+        }
         if (a == PatchFetch::Attempt::Verified) {
             bool placed = false;
             int error = 0;
@@ -223,22 +236,22 @@ NR_RESULT FetchPatch(const Session& s, const std::vector<Host>& hosts, std::size
             if (!placed) {
                 errno = error;
                 Log("cannot put the patch file in place: " + Errno());
+                report.Add(destination, "cannot put the patch in place (" + Errno() + ")");
                 break;
             }
             Log("patch verified: " + Quoted(destination));
             patchFile.Set(destination, entry.size, entry.sha256);
-            dialog.hide();
             return NR_PATCH_DOWNLOADED;
         }
-        Log("host " + Quoted(host.name) + " failed: " + why);
+        Log("host " + Quoted(host.name) + " failed: " + why.happened);
+        report.Add(why);
         if (i + 1 < hosts.size()) {
             const Host& next = hosts[(chosen + i + 1) % hosts.size()];
             Log("trying the next host: " + Quoted(next.name));
-            dialog.TryNextHost(host.name, why, next.name);
+            dialog.TryNextHost(host.name, why.happened, next.name);
         }
     }
     RunBesideUi(dialog, [&](const std::atomic<bool>&) { fetch.Discard(); });
-    dialog.hide();
     return result;
 }
 

@@ -4,35 +4,78 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace norvpatch {
 
-ProgressWindow::ProgressWindow(QWidget* parent, const std::string& title, bool cancellable)
-    : WaitWindow(parent, cancellable) {
+// A label that keeps to one line: when the text is wider than the label, the URL in it loses
+// its middle (the scheme, host and file name stay), and the whole text is in the tool tip.
+class StatusLabel : public QLabel {
+public:
+    void SetParts(const QString& before, const QString& url, const QString& after) {
+        m_before = before;
+        m_url = url;
+        m_after = after;
+        setToolTip(before + url + after);
+        Elide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        Elide();
+    }
+
+private:
+    void Elide() {
+        const QFontMetrics fm = fontMetrics();
+        const int room = contentsRect().width() - fm.horizontalAdvance(m_before + m_after);
+        setText(m_before + fm.elidedText(m_url, Qt::ElideMiddle, std::max(room, 0)) + m_after);
+    }
+    QString m_before, m_url, m_after;
+};
+
+ProgressWindow::ProgressWindow(QWidget* parent, const std::string& title, bool cancellable,
+                               bool attended)
+    : WaitWindow(parent, cancellable, attended) {
     setObjectName("NorvPatchProgressDialog");
     setWindowTitle(QString::fromStdString(title));
     auto* layout = new QVBoxLayout(this);
-    m_status = new QLabel;
+    auto* working = new QWidget;
+    auto* column = new QVBoxLayout(working);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_status = new StatusLabel;
     m_status->setObjectName("statusLabel");
     m_status->setMinimumWidth(360);
-    m_status->setWordWrap(true);
-    layout->addWidget(m_status);
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addWidget(m_status);
     auto* bar = new QProgressBar;
     bar->setRange(0, 0);
     bar->setTextVisible(false);
-    layout->addWidget(bar);
+    column->addWidget(bar);
+    auto* buttons = new QDialogButtonBox;
+    AddRunningProxyButton(buttons);
     if (cancellable) {
-        auto* buttons = new QDialogButtonBox;
         QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
         cancel->setObjectName("cancelButton");
         connect(cancel, &QPushButton::clicked, this, [this] { RequestCancel(); });
-        layout->addWidget(buttons);
     }
+    column->addWidget(buttons);
+    layout->addWidget(working);
+    SetWorkingPart(working, layout);
+    resize(560, sizeHint().height());
 }
 
 void ProgressWindow::SetStatus(const std::string& text) {
-    m_status->setText(QString::fromStdString(text));
+    m_status->SetParts(QString::fromStdString(text), {}, {});
+}
+
+void ProgressWindow::SetStatus(const std::string& before, const std::string& url,
+                               const std::string& after) {
+    m_status->SetParts(QString::fromStdString(before), QString::fromStdString(url),
+                       QString::fromStdString(after));
 }
 
 } // namespace norvpatch

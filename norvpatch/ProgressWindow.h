@@ -1,21 +1,25 @@
-// The small window shown while the library looks for a patch: what it is doing, a busy bar,
-// and a Cancel button when the caller allows cancelling.
-// objectNames: "NorvPatchProgressDialog", "statusLabel", "cancelButton".
+// The small window shown while the library looks for a patch: what it is doing (on one line, a
+// long URL elided in the middle), a busy bar, "Proxy..." and a Cancel button when the caller
+// allows cancelling. When the lookup fails it becomes the failure report.
+// objectNames: "NorvPatchProgressDialog", "statusLabel", "proxyButton", "cancelButton"; the
+// report's in DialogParts.h.
 #pragma once
 
 #include "norvpatch/DialogParts.h"
 
-class QLabel;
-
 namespace norvpatch {
+
+class StatusLabel;
 
 class ProgressWindow : public WaitWindow {
 public:
-    ProgressWindow(QWidget* parent, const std::string& title, bool cancellable);
+    ProgressWindow(QWidget* parent, const std::string& title, bool cancellable, bool attended);
     void SetStatus(const std::string& text);
+    // before, url and after on one line; when they do not fit, the url loses its middle.
+    void SetStatus(const std::string& before, const std::string& url, const std::string& after);
 
 private:
-    QLabel* m_status;
+    StatusLabel* m_status;
 };
 
 } // namespace norvpatch

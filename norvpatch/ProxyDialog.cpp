@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -11,7 +12,8 @@
 
 namespace norvpatch {
 
-ProxyDialog::ProxyDialog(QWidget* parent, const DialogLook& look, const ProxySettings& current)
+ProxyDialog::ProxyDialog(QWidget* parent, const DialogLook& look, const ProxySettings& current,
+                         const std::string& why)
     : QDialog(parent), m_current(current) {
     setObjectName("NorvPatchProxyDialog");
     setWindowTitle("Proxy Configuration");
@@ -20,6 +22,12 @@ ProxyDialog::ProxyDialog(QWidget* parent, const DialogLook& look, const ProxySet
     auto* column = new QVBoxLayout;
     outer->addLayout(column);
 
+    if (!why.empty()) {
+        auto* line = new QLabel(QString::fromStdString(why));
+        line->setObjectName("whyLabel");
+        line->setWordWrap(true);
+        column->addWidget(line);
+    }
     m_none = new QRadioButton("&No proxy");
     m_none->setObjectName("noProxyRadio");
     m_system = new QRadioButton("Use the &system's proxy settings");
@@ -71,8 +79,13 @@ ProxyDialog::ProxyDialog(QWidget* parent, const DialogLook& look, const ProxySet
         m_manual->setChecked(true);
         break;
     }
-    for (QRadioButton* r : {m_none, m_system, m_manual})
+    for (QRadioButton* r : {m_none, m_system, m_manual}) {
         connect(r, &QRadioButton::toggled, this, [this] { UpdateEnabled(); });
+        // A mnemonic presses the button at once but checks it only when its click animation
+        // ends, a tenth of a second later; keys typed meanwhile (Alt+M, then Alt+H and the host)
+        // would meet disabled fields. Checking it on the press keeps them.
+        connect(r, &QRadioButton::pressed, r, [r] { r->setChecked(true); });
+    }
     connect(m_host, &QLineEdit::textChanged, this, [this] { UpdateEnabled(); });
     UpdateEnabled();
 }

@@ -2,9 +2,10 @@
 // http_proxy, https_proxy, no_proxy), or a manual host, port, user and password. A stored
 // password is never put back into the form: the field stays empty, and left empty it keeps the
 // stored one (an empty user name drops it).
-// objectNames: "NorvPatchProxyDialog", "noProxyRadio", "systemProxyRadio", "manualProxyRadio",
-// "hostEdit", "portSpin", "userEdit", "passwordEdit", "okButton", "cancelButton", and when
-// configured "imageLabel", "helpButton".
+// When opened because of a failure, a line at the top ("whyLabel") says why.
+// objectNames: "NorvPatchProxyDialog", "whyLabel", "noProxyRadio", "systemProxyRadio",
+// "manualProxyRadio", "hostEdit", "portSpin", "userEdit", "passwordEdit", "okButton",
+// "cancelButton", and when configured "imageLabel", "helpButton".
 #pragma once
 
 #include "norvpatch/DialogParts.h"
@@ -19,7 +20,8 @@ namespace norvpatch {
 
 class ProxyDialog : public QDialog {
 public:
-    ProxyDialog(QWidget* parent, const DialogLook& look, const ProxySettings& current);
+    ProxyDialog(QWidget* parent, const DialogLook& look, const ProxySettings& current,
+                const std::string& why = "");
     // The settings as the form holds them; read after exec() gave Accepted.
     ProxySettings Settings() const;
 

@@ -114,7 +114,11 @@ QSslConfiguration TlsConfiguration() {
 void Classify(NetworkJob& job, const QNetworkReply& r, int status, bool loginGiven,
               bool tlsRejected, bool gotBody) {
     const QNetworkReply::NetworkError e = r.error();
-    if (status == 407 || e == QNetworkReply::ProxyAuthenticationRequiredError) {
+    // Some proxies turn a wrong login down with 401 rather than 407. A directory server or host
+    // never asks for a login of its own (the library could not give one), so a 401 through a
+    // proxy that was given a login is the proxy's refusal.
+    if (status == 407 || e == QNetworkReply::ProxyAuthenticationRequiredError ||
+        (status == 401 && loginGiven)) {
         if (loginGiven)
             job.Fail(TransferFailure::ProxyLoginRefused, "the proxy refused the login");
         else

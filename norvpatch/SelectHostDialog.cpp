@@ -7,15 +7,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "norvpatch/Log.h"
-#include "norvpatch/ProxyDialog.h"
-
 namespace norvpatch {
 
 SelectHostDialog::SelectHostDialog(QWidget* parent, const DialogLook& look,
-                                   const DialogLook& proxyLook, const std::string& displayName,
-                                   const std::string& version, const std::vector<Host>& hosts,
-                                   ProxySettings& proxy)
+                                   const std::string& displayName, const std::string& version,
+                                   const std::vector<Host>& hosts,
+                                   std::function<void(QWidget* over)> chooseProxy)
     : QDialog(parent) {
     setObjectName("NorvPatchSelectHostDialog");
     setWindowTitle("Select Host");
@@ -48,13 +45,8 @@ SelectHostDialog::SelectHostDialog(QWidget* parent, const DialogLook& look,
     connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     connect(m_list, &QListWidget::currentRowChanged, ok,
             [ok](int row) { ok->setEnabled(row >= 0); });
-    connect(proxyButton, &QPushButton::clicked, this, [this, proxyLook, &proxy] {
-        ProxyDialog dlg(this, proxyLook, proxy);
-        if (dlg.exec() == QDialog::Accepted) {
-            proxy = dlg.Settings();
-            Log("proxy settings changed: " + proxy.Describe());
-        }
-    });
+    connect(proxyButton, &QPushButton::clicked, this,
+            [this, chooseProxy = std::move(chooseProxy)] { chooseProxy(this); });
 }
 
 int SelectHostDialog::Chosen() const {

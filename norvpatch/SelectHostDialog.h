@@ -4,11 +4,11 @@
 // "proxyButton", and when configured "imageLabel", "helpButton".
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "norvpatch/DialogParts.h"
 #include "norvpatch/Feed.h"
-#include "norvpatch/Proxy.h"
 
 class QListWidget;
 
@@ -16,9 +16,10 @@ namespace norvpatch {
 
 class SelectHostDialog : public QDialog {
 public:
-    SelectHostDialog(QWidget* parent, const DialogLook& look, const DialogLook& proxyLook,
-                     const std::string& displayName, const std::string& version,
-                     const std::vector<Host>& hosts, ProxySettings& proxy);
+    // chooseProxy opens the Proxy Configuration dialog over the given window.
+    SelectHostDialog(QWidget* parent, const DialogLook& look, const std::string& displayName,
+                     const std::string& version, const std::vector<Host>& hosts,
+                     std::function<void(QWidget* over)> chooseProxy);
     // The chosen host's index; valid after exec() gave Accepted.
     int Chosen() const;
 

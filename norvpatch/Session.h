@@ -1,5 +1,6 @@
 // Everything the library holds between calls: the caller's last configuration (copies of the
-// strings it was handed), the user's proxy choice (memory only, for the process's lifetime)
+// strings it was handed), the user's proxy choice (its password in memory only, for the
+// process's lifetime)
 // and the last verified download.
 #pragma once
 
@@ -29,7 +30,8 @@ struct Configuration {
 struct Session {
     Configuration config;
     ProxySettings proxy;
-    VerifiedFile patchFile; // the last verified download, while it lies there unchanged
+    bool proxyLoaded = false; // proxy read from the user's proxy.ini, at the first operation
+    VerifiedFile patchFile;   // the last verified download, while it lies there unchanged
 };
 
 Session& TheSession();

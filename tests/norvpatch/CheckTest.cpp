@@ -93,6 +93,9 @@ struct ServerCase {
     const char* name;
     std::function<std::vector<std::string>(CheckFixture&)> servers;
     NR_RESULT expected;
+    // The failure report's lines; {http} stands for the loopback server's "http://host:port/",
+    // {dir} for the test's folder. None when no report is due.
+    std::vector<std::string> reasons = {};
 };
 void PrintTo(const ServerCase& c, std::ostream* os) {
     *os << c.name;
@@ -100,13 +103,27 @@ void PrintTo(const ServerCase& c, std::ostream* os) {
 
 class CheckServers : public ::testing::TestWithParam<ServerCase> {};
 
-TEST_P(CheckServers, FirstServerThatAnswersWithATrustedCatalogueDecides) {
+std::string Expand(std::string line, const CheckFixture& f) {
+    for (const auto& [mark, value] :
+         {std::pair<std::string, std::string>{"{http}", f.server.Url("/")},
+          std::pair<std::string, std::string>{"{dir}", f.dir.path().toStdString()}})
+        for (auto at = line.find(mark); at != std::string::npos; at = line.find(mark))
+            line.replace(at, mark.size(), value);
+    return line;
+}
+
+TEST_P(CheckServers, FirstServerThatAnswersWithATrustedCatalogueDecidesAndFailuresSayWhy) {
     CheckFixture f;
     ASSERT_NE(f.server.Port(), 0);
     LibraryConfig s;
     s.servers = GetParam().servers(f);
     Configure(s);
+    ReportReader reader;
     EXPECT_EQ(NR_CheckForPatch(false), GetParam().expected);
+    std::vector<std::string> expected;
+    for (const std::string& line : GetParam().reasons)
+        expected.push_back(Expand(line, f));
+    EXPECT_EQ(reader.Lines(), expected);
 }
 
 using Sig = CheckFixture::Sig;
@@ -128,14 +145,35 @@ INSTANTIATE_TEST_SUITE_P(
                                .toStdString()};
                    },
                    NR_PATCH_FOUND},
-        ServerCase{"NoServer", [](CheckFixture&) { return std::vector<std::string>{}; },
-                   NR_NO_CONNECTION},
+        ServerCase{"NoServer",
+                   [](CheckFixture&) { return std::vector<std::string>{}; },
+                   NR_NO_CONNECTION,
+                   {"no directory server is set"}},
+        ServerCase{"OnlyBlanks",
+                   [](CheckFixture&) { return std::vector<std::string>{"  "}; },
+                   NR_NO_CONNECTION,
+                   {"\"  \": blanks only, not a directory server"}},
+        ServerCase{"BlanksAroundTheUrlAreTrimmed",
+                   [](CheckFixture& f) {
+                       return std::vector{" " + f.HttpFeed("/", "1.1", Sig::Trusted) + " \t"};
+                   },
+                   NR_PATCH_FOUND},
+        ServerCase{"NoSuchFolderAndNoScheme",
+                   [](CheckFixture& f) { return std::vector{f.Folder("missing")}; },
+                   NR_NO_CONNECTION,
+                   {"{dir}/missing: not a URL (http://, https:// or file://) and no such folder"}},
         ServerCase{"FolderWithoutCatalogue",
-                   [](CheckFixture& f) { return std::vector{f.Folder("empty")}; },
-                   NR_NO_CONNECTION},
+                   [](CheckFixture& f) {
+                       QDir().mkpath(QString::fromStdString(f.Folder("empty")));
+                       return std::vector{f.Folder("empty")};
+                   },
+                   NR_NO_CONNECTION,
+                   {"file://{dir}/empty/catalogue.ini: no such file"}},
         ServerCase{"UnsupportedScheme",
                    [](CheckFixture&) { return std::vector<std::string>{"ftp://127.0.0.1/"}; },
-                   NR_NO_CONNECTION},
+                   NR_NO_CONNECTION,
+                   {"ftp://127.0.0.1/: unsupported scheme; directory servers are http, https, file "
+                    "or a folder"}},
         ServerCase{
             "HttpSignedNewer",
             [](CheckFixture& f) { return std::vector{f.HttpFeed("/", "1.1", Sig::Trusted)}; },
@@ -143,46 +181,55 @@ INSTANTIATE_TEST_SUITE_P(
         ServerCase{
             "HttpUnsigned",
             [](CheckFixture& f) { return std::vector{f.HttpFeed("/", "1.1", Sig::Missing)}; },
-            NR_NO_CONNECTION},
+            NR_NO_CONNECTION,
+            {"{http}catalogue.ini: catalogue is not signed, and http catalogues must be"}},
         ServerCase{
             "HttpSignedByUntrustedKey",
             [](CheckFixture& f) { return std::vector{f.HttpFeed("/", "1.1", Sig::Untrusted)}; },
-            NR_NO_CONNECTION},
+            NR_NO_CONNECTION,
+            {"{http}catalogue.ini: signed by a key that is not trusted"}},
         ServerCase{
             "HttpSignatureGarbage",
             [](CheckFixture& f) { return std::vector{f.HttpFeed("/", "1.1", Sig::Garbage)}; },
-            NR_NO_CONNECTION},
+            NR_NO_CONNECTION,
+            {"{http}catalogue.ini: signed by a key that is not trusted"}},
         ServerCase{"HttpSignatureOfOtherText",
                    [](CheckFixture& f) {
                        const std::string url = f.HttpFeed("/", "1.1", Sig::Missing);
                        f.server.Serve("/catalogue.ini.sig", SignWithTrustedKey("[NorvDemo]\n"));
                        return std::vector{url};
                    },
-                   NR_NO_CONNECTION},
+                   NR_NO_CONNECTION,
+                   {"{http}catalogue.ini: signed by a key that is not trusted"}},
         ServerCase{"Http404",
                    [](CheckFixture& f) {
                        return std::vector{f.HttpFeed("/", "1.1", Sig::Trusted, Fault::NotFound)};
                    },
-                   NR_NO_CONNECTION},
+                   NR_NO_CONNECTION,
+                   {"{http}catalogue.ini: HTTP 404"}},
         ServerCase{"Http500",
                    [](CheckFixture& f) {
                        return std::vector{f.HttpFeed("/", "1.1", Sig::Trusted, Fault::ServerError)};
                    },
-                   NR_NO_CONNECTION},
+                   NR_NO_CONNECTION,
+                   {"{http}catalogue.ini: HTTP 500"}},
         ServerCase{"HttpStalled",
                    [](CheckFixture& f) {
                        return std::vector{f.HttpFeed("/", "1.1", Sig::Trusted, Fault::Stall)};
                    },
-                   NR_NO_CONNECTION},
+                   NR_NO_CONNECTION,
+                   {"{http}catalogue.ini: no data within 2 s"}},
         ServerCase{"HttpTruncated",
                    [](CheckFixture& f) {
                        return std::vector{f.HttpFeed("/", "1.1", Sig::Trusted, Fault::Truncate)};
                    },
-                   NR_NO_CONNECTION},
+                   NR_NO_CONNECTION,
+                   {"{http}catalogue.ini: the connection closed before the end of the file"}},
         ServerCase{
             "NothingListening",
             [](CheckFixture&) { return std::vector<std::string>{"http://127.0.0.1:1/feed"}; },
-            NR_NO_CONNECTION},
+            NR_NO_CONNECTION,
+            {"http://127.0.0.1:1/feed/catalogue.ini: connection refused"}},
         ServerCase{"DeadFirstThenFolder",
                    [](CheckFixture& f) {
                        return std::vector<std::string>{"http://127.0.0.1:1/", f.Folder("none"),
@@ -200,13 +247,30 @@ INSTANTIATE_TEST_SUITE_P(
                                           f.HttpFeed("/y/", "1.1", Sig::Trusted)};
                    },
                    NR_PATCH_FOUND},
-        ServerCase{"ProductNotListed",
+        ServerCase{"ProductNotListedByTheFirstIsAskedOfTheNext",
                    [](CheckFixture& f) {
                        WriteFile(f.Folder("a") + "/catalogue.ini",
                                  CatalogueSection("Other", "9.0", "p", kPatch));
                        return std::vector{f.Folder("a"), f.FolderFeed("b", "9.0")};
                    },
-                   NR_UP_TO_DATE},
+                   NR_PATCH_FOUND},
+        ServerCase{"ProductListedNowhereIsSaid",
+                   [](CheckFixture& f) {
+                       WriteFile(f.Folder("a") + "/catalogue.ini",
+                                 CatalogueSection("Other", "9.0", "p", kPatch));
+                       return std::vector<std::string>{f.Folder("a"), "http://127.0.0.1:1/"};
+                   },
+                   NR_UP_TO_DATE,
+                   {"file://{dir}/a/catalogue.ini: does not list the product NorvDemo",
+                    "http://127.0.0.1:1/catalogue.ini: connection refused",
+                    "no server lists the product NorvDemo"}},
+        ServerCase{"ProductNameInAnotherCase",
+                   [](CheckFixture& f) {
+                       WriteFile(f.Folder("a") + "/catalogue.ini",
+                                 CatalogueSection("norvDEMO", "1.1", "p", kPatch));
+                       return std::vector{f.Folder("a")};
+                   },
+                   NR_PATCH_FOUND},
         ServerCase{"UnusableEntrySkippedForNextServer",
                    [](CheckFixture& f) {
                        WriteFile(f.Folder("a") + "/catalogue.ini",
@@ -276,6 +340,7 @@ TEST(CheckWindow, CheckThatMayNotBeAbortedHasNoCancelAndIgnoresEscape) {
             dlg->reject(); // what Escape and the close box do
     });
     // The stalled server ends as "no connection" after the stall timeout, not as a cancel.
+    ReportReader reader;
     EXPECT_EQ(NR_CheckForPatch(false), NR_NO_CONNECTION);
     EXPECT_TRUE(user.Done());
     EXPECT_FALSE(hadCancel);

@@ -1,10 +1,15 @@
 // The library's three dialogs on the offscreen platform: cancel in each, the Help button and
 // the configured bitmap, the owner window.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "tests/norvpatch/LoopbackServer.h"
@@ -117,17 +122,21 @@ TEST_P(DialogLook, HelpButtonOnlyWithACallbackAndBitmapOnlyWhenItLoads) {
     }
     Configure(s);
     bool hadHelp = false;
+    QString helpText;
     QSize imageSize;
     int callsAfterClick = 0;
     EXPECT_EQ(CancelIn(c.which,
                        [&](QWidget* w) {
                            if (auto* label = w->findChild<QLabel*>("imageLabel"))
                                imageSize = label->pixmap().size();
+                           if (auto* help = w->findChild<QAbstractButton*>("helpButton"))
+                               helpText = help->text();
                            hadHelp = Click(w, "helpButton");
                            callsAfterClick = g_helpCalls;
                        }),
               NR_USER_ABORTED);
     EXPECT_EQ(hadHelp, c.help);
+    EXPECT_EQ(helpText, c.help ? "&Help" : "");
     EXPECT_EQ(callsAfterClick, c.help ? 1 : 0);
     EXPECT_EQ(imageSize, c.imageShown ? QSize(17, 23) : QSize());
 }
@@ -188,6 +197,58 @@ TEST_F(DialogTest, DownloadDialogShowsProgressWhileTheTransferRuns) {
     EXPECT_EQ(NR_DownloadPatch(), NR_USER_ABORTED);
     EXPECT_EQ(bytes, "150.0 kB of 300.0 kB");
     EXPECT_EQ(progress, 500);
+}
+
+TEST_F(DialogTest, CheckWindowKeepsALongUrlOnOneLineEliding) {
+    const std::string path = "/" + std::string(300, 'u') + "/";
+    server.Serve(path + "catalogue.ini", ReadFile(Path("feed/catalogue.ini")), Fault::Stall);
+    LibraryConfig s = Basic();
+    s.servers = {server.Url(path)};
+    Configure(s);
+    QString text, tip;
+    int height = 0, lineHeight = 0, width = 0, windowWidth = 0;
+    UserScript user;
+    user.Then("NorvPatchProgressDialog", [&](QWidget* w) {
+        auto* label = w->findChild<QLabel*>("statusLabel");
+        text = label->text();
+        tip = label->toolTip();
+        height = label->height();
+        lineHeight = label->fontMetrics().height();
+        width = label->fontMetrics().horizontalAdvance(text);
+        windowWidth = w->width();
+        Click(w, "cancelButton");
+    });
+    EXPECT_EQ(NR_CheckForPatch(true), NR_USER_ABORTED);
+    EXPECT_TRUE(text.contains(QChar(0x2026))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith("Asking http://")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("for the newest version of Norv Demo...")) << text.toStdString();
+    EXPECT_EQ(tip.toStdString(),
+              "Asking " + server.Url(path) + " for the newest version of Norv Demo...");
+    EXPECT_LT(height, 2 * lineHeight);
+    EXPECT_LE(width, windowWidth);
+}
+
+TEST_F(DialogTest, KeysTypedRightAfterTheManualMnemonicReachTheHostField) {
+    Configure(Basic());
+    QString host;
+    UserScript user;
+    user.Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "proxyButton"); })
+        .Then("NorvPatchProxyDialog",
+              [&](QWidget* w) {
+                  w->findChild<QRadioButton*>("systemProxyRadio")->setChecked(true);
+                  w->activateWindow();
+                  QApplication::setActiveWindow(w);
+                  // All at once, as a quick typist does: no event loop runs in between.
+                  QTest::keyClick(w, Qt::Key_M, Qt::AltModifier);
+                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::AltModifier);
+                  QTest::keyClicks(QApplication::focusWidget(), "proxy.example");
+                  host = w->findChild<QLineEdit*>("hostEdit")->text();
+                  Click(w, "cancelButton");
+              })
+        .Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "cancelButton"); });
+    EXPECT_EQ(NR_DownloadPatch(), NR_USER_ABORTED);
+    EXPECT_TRUE(user.Done()) << "never saw " << user.Pending();
+    EXPECT_EQ(host, "proxy.example");
 }
 
 TEST_F(DialogTest, DialogsAreOwnedByTheParentWindow) {

@@ -125,10 +125,14 @@ TEST_F(DownloadTest, UpToDateAndNoServerEndBeforeAnyDialog) {
     LibraryConfig s = Basic();
     s.currentVersion = "1.1";
     Configure(s);
+    ReportReader reader;
     EXPECT_EQ(NR_DownloadPatch(), NR_UP_TO_DATE);
+    EXPECT_TRUE(reader.Reports().empty());
     s.servers = {Path("nowhere")};
     Configure(s);
     EXPECT_EQ(NR_DownloadPatch(), NR_NO_CONNECTION);
+    ASSERT_EQ(reader.Reports().size(), 1u);
+    EXPECT_EQ(reader.Reports()[0].window, "NorvPatchProgressDialog");
     EXPECT_EQ(PatchFile(), "");
     EXPECT_EQ(server.CountRequests("/mirror/NorvDemoPatch"), 0);
 }
@@ -138,6 +142,7 @@ TEST_F(DownloadTest, UpToDateAndNoServerEndBeforeAnyDialog) {
 struct HostListCase {
     const char* name;
     std::function<void(const std::string& feed)> arrange;
+    const char* reason; // after the host list's file:// URL
 };
 void PrintTo(const HostListCase& c, std::ostream* os) {
     *os << c.name;
@@ -148,7 +153,10 @@ class HostList : public DownloadTest, public ::testing::WithParamInterface<HostL
 TEST_P(HostList, WithoutAUsableHostListTheResultIsNoHostList) {
     GetParam().arrange(feed);
     Configure(Basic());
+    ReportReader reader;
     EXPECT_EQ(NR_DownloadPatch(), NR_NO_HOST_LIST);
+    EXPECT_EQ(reader.Lines(),
+              std::vector<std::string>{"file://" + feed + "/hosts.ini: " + GetParam().reason});
     EXPECT_EQ(FindWindow("NorvPatchSelectHostDialog"), nullptr);
     EXPECT_EQ(PatchFile(), "");
 }
@@ -158,10 +166,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HostListCase{
             "Missing",
-            [](const std::string& f) { QFile::remove(QString::fromStdString(f + "/hosts.ini")); }},
+            [](const std::string& f) { QFile::remove(QString::fromStdString(f + "/hosts.ini")); },
+            "no such file"},
         HostListCase{"NoUrls",
-                     [](const std::string& f) { WriteFile(f + "/hosts.ini", "[A]\nname=x\n"); }},
-        HostListCase{"Empty", [](const std::string& f) { WriteFile(f + "/hosts.ini", ""); }}),
+                     [](const std::string& f) { WriteFile(f + "/hosts.ini", "[A]\nname=x\n"); },
+                     "lists no host with a url"},
+        HostListCase{"Empty", [](const std::string& f) { WriteFile(f + "/hosts.ini", ""); },
+                     "lists no host with a url"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- failures of the transfer or the verification leave nothing behind ----
@@ -169,6 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct FailureCase {
     const char* name;
     std::function<void(DownloadTest&, LoopbackServer&)> arrange;
+    const char* reason; // after the patch's URL
 };
 void PrintTo(const FailureCase& c, std::ostream* os) {
     *os << c.name;
@@ -176,9 +188,16 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
 
 class DownloadFailure : public DownloadTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(DownloadFailure, GivesDownloadFailedAndNoFile) {
+TEST_P(DownloadFailure, GivesDownloadFailedSaysWhyAndLeavesNoFile) {
     GetParam().arrange(*this, server);
+    ReportReader reader;
     EXPECT_EQ(Download(Basic()), NR_DOWNLOAD_FAILED);
+    ASSERT_EQ(reader.Reports().size(), 1u);
+    EXPECT_EQ(reader.Reports()[0].window, "NorvPatchDownloadDialog");
+    const std::string host =
+        GetParam().name == std::string("HostDown") ? "http://127.0.0.1:1/" : server.Url("/mirror/");
+    EXPECT_EQ(reader.Lines(),
+              std::vector<std::string>{host + "NorvDemoPatch: " + GetParam().reason});
     EXPECT_EQ(PatchFile(), "");
     EXPECT_EQ(FilesIn(patchFolder), std::vector<std::string>{});
 }
@@ -188,47 +207,70 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureCase{"NotFound",
                                   [](DownloadTest&, LoopbackServer& s) {
                                       s.SetFault("/mirror/NorvDemoPatch", Fault::NotFound);
-                                  }},
+                                  },
+                                  "HTTP 404"},
                       FailureCase{"ServerError",
                                   [](DownloadTest&, LoopbackServer& s) {
                                       s.SetFault("/mirror/NorvDemoPatch", Fault::ServerError);
-                                  }},
+                                  },
+                                  "HTTP 500"},
                       FailureCase{"Truncated",
                                   [](DownloadTest&, LoopbackServer& s) {
                                       s.SetFault("/mirror/NorvDemoPatch", Fault::Truncate);
-                                  }},
+                                  },
+                                  "the connection closed before the end of the file"},
                       FailureCase{"Stalled",
                                   [](DownloadTest&, LoopbackServer& s) {
                                       s.SetFault("/mirror/NorvDemoPatch", Fault::Stall);
-                                  }},
+                                  },
+                                  "no data within 2 s"},
                       FailureCase{"WrongHash",
                                   [](DownloadTest&, LoopbackServer& s) {
                                       std::string other = kPatch;
                                       other[10] ^= 1;
                                       s.Serve("/mirror/NorvDemoPatch", other);
-                                  }},
+                                  },
+                                  "SHA-256 differs from the catalogue"},
                       FailureCase{"Longer",
                                   [](DownloadTest&, LoopbackServer& s) {
                                       s.Serve("/mirror/NorvDemoPatch", kPatch + "x");
-                                  }},
+                                  },
+                                  "size differs from the catalogue"},
                       FailureCase{"Shorter",
                                   [](DownloadTest&, LoopbackServer& s) {
                                       s.Serve("/mirror/NorvDemoPatch",
                                               kPatch.substr(0, kPatch.size() - 1));
-                                  }},
+                                  },
+                                  "size differs from the catalogue"},
                       FailureCase{"HostDown",
                                   [](DownloadTest& t, LoopbackServer&) {
                                       WriteFile(t.feed + "/hosts.ini",
                                                 "[Dead]\nurl=http://127.0.0.1:1/\n");
-                                  }}),
+                                  },
+                                  "connection refused"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadTest, PathThatWouldNotFitTheDriversBufferFailsBeforeDownloading) {
     LibraryConfig s = Basic();
     s.patchFolder = Path(std::string(240, 'd'));
+    ReportReader reader;
     EXPECT_EQ(Download(s), NR_DOWNLOAD_FAILED);
+    EXPECT_EQ(reader.Lines(),
+              std::vector<std::string>{s.patchFolder + "/NorvDemoPatch: the path is longer than "
+                                                       "259 bytes"});
     EXPECT_EQ(server.CountRequests("/mirror/NorvDemoPatch"), 0);
     EXPECT_EQ(PatchFile(), "");
+}
+
+TEST_F(DownloadTest, PatchFolderThatCannotBeMadeIsNotWritable) {
+    WriteFile(Path("in-the-way"), "a file where the folder should be");
+    LibraryConfig s = Basic();
+    s.patchFolder = Path("in-the-way/patches");
+    ReportReader reader;
+    EXPECT_EQ(Download(s), NR_DOWNLOAD_FAILED);
+    EXPECT_EQ(reader.Lines(),
+              std::vector<std::string>{s.patchFolder + ": patch folder is not writable"});
+    EXPECT_EQ(server.CountRequests("/mirror/NorvDemoPatch"), 0);
 }
 
 // ---- the earlier verified file outlives a failed or cancelled download ----
@@ -236,6 +278,7 @@ TEST_F(DownloadTest, PathThatWouldNotFitTheDriversBufferFailsBeforeDownloading) 
 TEST_F(DownloadTest, AFailedDownloadKeepsTheEarlierPatch) {
     ASSERT_EQ(Download(Basic()), NR_PATCH_DOWNLOADED);
     const std::string path = PatchFile();
+    ReportReader reader;
     server.SetFault("/mirror/NorvDemoPatch", Fault::Truncate);
     EXPECT_EQ(Download(Basic()), NR_DOWNLOAD_FAILED);
     EXPECT_EQ(PatchFile(), path);

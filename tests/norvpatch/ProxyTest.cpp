@@ -1,6 +1,7 @@
 // Transfers through a real proxy on loopback (tinyproxy), configured in the Proxy Configuration
 // dialog or taken from the environment, and the trace NORVPATCH_LOG asks for.
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -112,6 +113,8 @@ struct AuthCase {
     const char* name;
     const char* password;
     NR_RESULT expected;
+    const char* why;    // the line of the Proxy dialog that opens by itself, "" when none does
+    const char* reason; // the failure report's line after the patch's URL
 };
 void PrintTo(const AuthCase& c, std::ostream* os) {
     *os << c.name;
@@ -119,20 +122,49 @@ void PrintTo(const AuthCase& c, std::ostream* os) {
 
 class ProxyAuth : public ProxyTest, public ::testing::WithParamInterface<AuthCase> {};
 
+// The user sets the proxy in Select Host and downloads; when the proxy turns the login down,
+// Proxy Configuration opens by itself saying so, the user cancels it, and the failure report
+// says the same.
 TEST_P(ProxyAuth, BasicAuthenticationWithTheUsersCredentials) {
     TinyProxy proxy("tester", "s3cret-pw");
     ASSERT_TRUE(proxy.Running()) << proxy.Problem();
     Configure(Basic());
-    EXPECT_EQ(DownloadWith({"manualProxyRadio", proxy.Port(), "tester", GetParam().password}),
-              GetParam().expected);
+    const std::string why = GetParam().why;
+    std::string shownWhy;
+    UserScript user;
+    user.Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "proxyButton"); })
+        .Then("NorvPatchProxyDialog",
+              [&](QWidget* w) {
+                  Fill(w, {"manualProxyRadio", proxy.Port(), "tester", GetParam().password});
+              })
+        .Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "okButton"); });
+    if (!why.empty())
+        user.Then("NorvPatchProxyDialog", [&](QWidget* w) {
+            shownWhy = w->findChild<QLabel*>("whyLabel")->text().toStdString();
+            Click(w, "cancelButton");
+        });
+    ReportReader reader;
+    EXPECT_EQ(NR_DownloadPatch(), GetParam().expected);
+    EXPECT_TRUE(user.Done()) << "never saw " << user.Pending();
+    EXPECT_EQ(shownWhy, why);
     EXPECT_EQ(PatchCameThroughProxy(), GetParam().expected == NR_PATCH_DOWNLOADED);
+    if (!why.empty()) {
+        EXPECT_EQ(reader.Lines(),
+                  std::vector<std::string>{server.Url("/m/P") + ": " + GetParam().reason});
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ProxyAuth,
-                         ::testing::Values(AuthCase{"Right", "s3cret-pw", NR_PATCH_DOWNLOADED},
-                                           AuthCase{"Wrong", "guess", NR_DOWNLOAD_FAILED},
-                                           AuthCase{"None", "", NR_DOWNLOAD_FAILED}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProxyAuth,
+    ::testing::Values(
+        AuthCase{"Right", "s3cret-pw", NR_PATCH_DOWNLOADED, "", ""},
+        AuthCase{"Wrong", "guess", NR_DOWNLOAD_FAILED,
+                 "The proxy refused the login. Enter the user name and password it expects.",
+                 "the proxy refused the login"},
+        AuthCase{"None", "", NR_DOWNLOAD_FAILED,
+                 "The proxy refused the login. Enter the user name and password it expects.",
+                 "the proxy refused the login"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProxyTest, ProxyChosenOnceServesTheNextCheckToo) {
     TinyProxy proxy;
@@ -145,6 +177,114 @@ TEST_F(ProxyTest, ProxyChosenOnceServesTheNextCheckToo) {
     EXPECT_NE(requests[before].headers.find("tinyproxy"), std::string::npos);
 }
 
+// ---- recovering from the proxy without a restart ----
+
+TEST_F(ProxyTest, RefusedLoginOpensProxyConfigurationByItselfAndTheRightOneSucceeds) {
+    TinyProxy proxy("tester", "s3cret-pw");
+    ASSERT_TRUE(proxy.Running()) << proxy.Problem();
+    SetProxy({"manualProxyRadio", proxy.Port(), "tester", "guess"});
+    std::string why;
+    UserScript user;
+    user.Then("NorvPatchProxyDialog", [&](QWidget* w) {
+        why = w->findChild<QLabel*>("whyLabel")->text().toStdString();
+        // The stored password is never shown back; the user types the right one.
+        EXPECT_EQ(w->findChild<QLineEdit*>("passwordEdit")->text(), "");
+        Fill(w, {"manualProxyRadio", proxy.Port(), "tester", "s3cret-pw"});
+    });
+    ReportReader reader;
+    EXPECT_EQ(NR_CheckForPatch(true), NR_PATCH_FOUND);
+    EXPECT_TRUE(user.Done());
+    EXPECT_EQ(why, "The proxy refused the login. Enter the user name and password it expects.");
+    EXPECT_TRUE(reader.Reports().empty());
+    // The password lives on in memory: the next operation needs no dialog.
+    Configure(Basic());
+    UserScript select;
+    select.Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "okButton"); });
+    EXPECT_EQ(NR_DownloadPatch(), NR_PATCH_DOWNLOADED);
+    EXPECT_TRUE(PatchCameThroughProxy());
+}
+
+TEST_F(ProxyTest, MissingLoginFromTheEnvironmentIsRecoveredFromTheFailureReport) {
+    TinyProxy proxy("tester", "s3cret-pw");
+    ASSERT_TRUE(proxy.Running()) << proxy.Problem();
+    setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(proxy.Port())).c_str(), 1);
+    Configure(Basic());
+    std::string why;
+    ReportReader::Seen report;
+    UserScript user;
+    user.Then("NorvPatchProxyDialog",
+              [&](QWidget* w) {
+                  why = w->findChild<QLabel*>("whyLabel")->text().toStdString();
+                  Click(w, "cancelButton");
+              })
+        .ThenReport("NorvPatchProgressDialog",
+                    [&](QWidget* w) {
+                        report = ReadReport(w);
+                        Click(w, "reportProxyButton");
+                    })
+        .Then("NorvPatchProxyDialog", [&](QWidget* w) {
+            EXPECT_EQ(w->findChild<QWidget*>("whyLabel"), nullptr);
+            Fill(w, {"manualProxyRadio", proxy.Port(), "tester", "s3cret-pw"});
+        });
+    EXPECT_EQ(NR_CheckForPatch(false), NR_PATCH_FOUND);
+    EXPECT_TRUE(user.Done()) << "never saw " << user.Pending();
+    EXPECT_EQ(why, "The proxy asks for a login. Enter the user name and password it expects.");
+    EXPECT_EQ(report.lines, std::vector<std::string>{server.Url("/catalogue.ini") +
+                                                     ": the proxy asks for a login"});
+    EXPECT_EQ(report.headline, "No directory server gave an answer that counts:");
+    EXPECT_NE(report.details.find("GET " + server.Url("/catalogue.ini") + " proxy=system"),
+              std::string::npos)
+        << report.details;
+}
+
+TEST_F(ProxyTest, DetailsShowTheTraceWithThePasswordMasked) {
+    TinyProxy proxy("tester", "s3cret-pw");
+    ASSERT_TRUE(proxy.Running()) << proxy.Problem();
+    SetProxy({"manualProxyRadio", proxy.Port(), "tester", "guess-pw"});
+    UserScript user;
+    user.Then("NorvPatchProxyDialog", [](QWidget* w) { Click(w, "cancelButton"); });
+    ReportReader reader;
+    EXPECT_EQ(NR_CheckForPatch(true), NR_NO_CONNECTION);
+    ASSERT_EQ(reader.Reports().size(), 1u);
+    const std::string& details = reader.Reports()[0].details;
+    EXPECT_NE(details.find("user=\"tester\" password=***"), std::string::npos) << details;
+    EXPECT_NE(
+        details.find("reason: " + server.Url("/catalogue.ini") + ": the proxy refused the login"),
+        std::string::npos)
+        << details;
+    EXPECT_EQ(details.find("guess-pw"), std::string::npos) << details;
+}
+
+TEST_F(ProxyTest, ProxyChosenWhileTheCheckRunsStartsItOver) {
+    server.SetFault("/catalogue.ini", Fault::Stall);
+    Configure(Basic());
+    UserScript user;
+    user.Then("NorvPatchProgressDialog", [](QWidget* w) { Click(w, "proxyButton"); })
+        .Then("NorvPatchProxyDialog", [&](QWidget* w) {
+            server.SetFault("/catalogue.ini", Fault::None);
+            Fill(w, {"noProxyRadio"});
+        });
+    ReportReader reader;
+    EXPECT_EQ(NR_CheckForPatch(false), NR_PATCH_FOUND);
+    EXPECT_TRUE(user.Done()) << "never saw " << user.Pending();
+    EXPECT_TRUE(reader.Reports().empty());
+    EXPECT_EQ(server.CountRequests("/catalogue.ini"), 2);
+}
+
+TEST_F(ProxyTest, ChoiceIsKeptPerUserWithoutThePassword) {
+    SetProxy({"manualProxyRadio", 3128, "tester", "s3cret-pw"});
+    const std::string file = std::string(getenv("XDG_CONFIG_HOME")) + "/norvpatch/proxy.ini";
+    const std::string text = ReadFile(file);
+    for (const char* line : {"mode=manual\n", "host=127.0.0.1\n", "port=3128\n", "user=tester\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_EQ(text.find("s3cret-pw"), std::string::npos) << text;
+    // Nothing else is left beside it (the file is replaced, not written in place).
+    EXPECT_EQ(FilesIn(std::string(getenv("XDG_CONFIG_HOME")) + "/norvpatch"),
+              std::vector<std::string>{"proxy.ini"});
+    SetProxy({"noProxyRadio"});
+    EXPECT_NE(ReadFile(file).find("mode=none\n"), std::string::npos);
+}
+
 TEST_F(ProxyTest, SystemSettingsComeFromTheEnvironmentAndNoProxyIgnoresThem) {
     TinyProxy proxy;
     ASSERT_TRUE(proxy.Running()) << proxy.Problem();
@@ -154,6 +294,7 @@ TEST_F(ProxyTest, SystemSettingsComeFromTheEnvironmentAndNoProxyIgnoresThem) {
     EXPECT_TRUE(PatchCameThroughProxy());
 
     // With a dead proxy in the environment only "no proxy" still gets through.
+    ReportReader reader;
     setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(FreeLoopbackPort())).c_str(), 1);
     EXPECT_EQ(NR_CheckForPatch(false), NR_NO_CONNECTION);
     SetProxy({"noProxyRadio"});
@@ -182,6 +323,7 @@ TEST_F(ProxyTest, LogTellsCallsAndNetworkStepsButNeverThePassword) {
     EXPECT_EQ(text.find("s3cret-pw"), std::string::npos) << text;
 
     // A failed step carries the error text.
+    ReportReader reader;
     server.SetFault("/m/P", Fault::NotFound);
     setenv("NORVPATCH_LOG", log.c_str(), 1);
     Configure(Basic());

@@ -5,8 +5,13 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <cstdio>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -15,6 +20,17 @@ int g_helpCalls = 0;
 std::int32_t CountingHelp() {
     ++g_helpCalls;
     return 1;
+}
+
+QWidget* AttendedWindow() {
+    static QWidget* window = [] {
+        auto* w = new QWidget;
+        w->setObjectName("DriverWindow");
+        w->resize(200, 100);
+        w->show();
+        return w;
+    }();
+    return window;
 }
 
 void Configure(const LibraryConfig& s) {
@@ -118,6 +134,78 @@ bool Click(QWidget* window, const char* buttonName) {
     return true;
 }
 
+StandardErrorCapture::StandardErrorCapture() {
+    char name[] = "/tmp/norvpatch-stderr-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0)
+        return;
+    m_path = name;
+    std::fflush(stderr);
+    m_saved = dup(STDERR_FILENO);
+    dup2(fd, STDERR_FILENO);
+    close(fd);
+}
+
+StandardErrorCapture::~StandardErrorCapture() {
+    if (m_saved < 0)
+        return;
+    std::fflush(stderr);
+    dup2(m_saved, STDERR_FILENO);
+    close(m_saved);
+    unlink(m_path.c_str());
+}
+
+std::string StandardErrorCapture::Text() const {
+    std::fflush(stderr);
+    return m_path.empty() ? std::string() : ReadFile(m_path);
+}
+
+ReportReader::Seen ReadReport(QWidget* window) {
+    ReportReader::Seen seen;
+    seen.window = window->objectName().toStdString();
+    if (auto* headline = window->findChild<QLabel*>("reportHeadline"))
+        seen.headline = headline->text().toStdString();
+    if (auto* list = window->findChild<QListWidget*>("reasonList"))
+        for (int i = 0; i < list->count(); ++i)
+            seen.lines.push_back(list->item(i)->text().toStdString());
+    if (auto* details = window->findChild<QPlainTextEdit*>("detailsView"))
+        seen.details = details->toPlainText().toStdString();
+    return seen;
+}
+
+ReportReader::ReportReader() {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+    m_timer.start(10);
+}
+
+ReportReader::~ReportReader() {
+    m_timer.stop();
+}
+
+std::vector<std::string> ReportReader::Lines() const {
+    std::vector<std::string> lines;
+    for (const Seen& s : m_seen)
+        lines.insert(lines.end(), s.lines.begin(), s.lines.end());
+    return lines;
+}
+
+void ReportReader::Poll() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        QWidget* report = w->isVisible() ? w->findChild<QWidget*>("failureReport") : nullptr;
+        // A dialog's report is also a (grand)child of the window that owns the dialog.
+        if (!report || report->window() != w || !report->isVisible() ||
+            report->property("read").toBool())
+            continue;
+        report->setProperty("read", true);
+        m_seen.push_back(ReadReport(w));
+        // Clicked from an event of its own: the report's loop may not have started yet.
+        QTimer::singleShot(0, w, [w = QPointer<QWidget>(w)] {
+            if (w)
+                Click(w, "closeButton");
+        });
+    }
+}
+
 UserScript::UserScript() {
     QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
     m_timer.start(10);
@@ -132,12 +220,22 @@ UserScript& UserScript::Then(const char* windowName, Action action) {
     return *this;
 }
 
+UserScript& UserScript::ThenReport(const char* windowName, Action action) {
+    m_steps.push_back({windowName, std::move(action), true});
+    return *this;
+}
+
 void UserScript::Poll() {
     if (m_busy || m_steps.empty())
         return;
     QWidget* w = FindWindow(m_steps.front().window.c_str());
     if (!w)
         return;
+    if (m_steps.front().report) {
+        auto* report = w->findChild<QWidget*>("failureReport");
+        if (!report || !report->isVisible())
+            return;
+    }
     // Run from a fresh event: the polling timer does not fire again while its own slot is
     // still inside a modal window that an action opened.
     m_busy = true;

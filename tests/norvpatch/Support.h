@@ -16,8 +16,12 @@
 
 namespace testing_support {
 
+// A visible window standing for the driver's: the library's windows wait for a person only
+// when their owner is on screen.
+QWidget* AttendedWindow();
+
 struct LibraryConfig {
-    QWidget* parent = nullptr;
+    QWidget* parent = AttendedWindow(); // null or a hidden window for an unattended run
     std::string product = "NorvDemo";
     std::string displayName = "Norv Demo";
     std::string patchFolder;
@@ -59,6 +63,8 @@ public:
     UserScript();
     ~UserScript();
     UserScript& Then(const char* windowName, Action action);
+    // Waits until the window shows its failure report.
+    UserScript& ThenReport(const char* windowName, Action action);
     bool Done() const { return m_steps.empty(); }
     std::string Pending() const { return m_steps.empty() ? "" : m_steps.front().window; }
 
@@ -66,11 +72,51 @@ private:
     struct Step {
         std::string window;
         Action action;
+        bool report = false;
     };
     void Poll();
     std::deque<Step> m_steps;
     QTimer m_timer;
     bool m_busy = false;
+};
+
+// Reads and closes every failure report the library's windows show while it lives.
+class ReportReader {
+public:
+    struct Seen {
+        std::string window; // the objectName of the window that turned into the report
+        std::string headline;
+        std::vector<std::string> lines;
+        std::string details; // the Details view's text
+    };
+    ReportReader();
+    ~ReportReader();
+    const std::vector<Seen>& Reports() const { return m_seen; }
+    // The lines of every report, in order.
+    std::vector<std::string> Lines() const;
+
+private:
+    void Poll();
+    std::vector<Seen> m_seen;
+    QTimer m_timer;
+};
+
+// What a failure report shows now (window must be showing one).
+ReportReader::Seen ReadReport(QWidget* window);
+
+// Collects what the process writes to standard error while it lives.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture();
+    ~StandardErrorCapture();
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+    // What was written so far (the capture goes on).
+    std::string Text() const;
+
+private:
+    int m_saved = -1;
+    std::string m_path;
 };
 
 // Clicks the child button with this objectName; returns whether it was there.

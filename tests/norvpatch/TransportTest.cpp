@@ -46,6 +46,7 @@ private:
 
 NR_RESULT DownloadTakingTheFirstHost(const LibraryConfig& s) {
     Configure(s);
+    ReportReader reader; // closes the failure report of the rows that fail
     UserScript user;
     user.Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "okButton"); });
     return NR_DownloadPatch();
@@ -96,6 +97,7 @@ TEST_P(RedirectTrustTable, CheckCountsOnlyWhatTheRuleAllows) {
     LibraryConfig s;
     s.servers = {c.arrange(*this)};
     Configure(s);
+    ReportReader reader;
     EXPECT_EQ(NR_CheckForPatch(false), c.expected);
 }
 
@@ -166,6 +168,7 @@ TEST_F(Limits, ACatalogueSentAByteAtATimeEndsAtTheDeadline) {
     LibraryConfig s;
     s.servers = {server.Url("/")};
     Configure(s);
+    ReportReader reader;
     EXPECT_EQ(NR_CheckForPatch(false), NR_NO_CONNECTION);
 }
 
@@ -264,6 +267,7 @@ TEST_P(FailureReason, IsWrittenToTheTrace) {
     http.Serve("/catalogue.ini.sig", SignWithTrustedKey(catalogue));
     const std::string log = QDir(dir.path()).filePath("trace.log").toStdString();
     LibraryConfig s;
+    s.parent = nullptr; // only the trace counts here: nobody is asked anything
     s.servers = {GetParam().arrange(http, https, proxy)};
     {
         ScopedEnv trace("NORVPATCH_LOG", log.c_str());

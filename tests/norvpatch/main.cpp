@@ -1,6 +1,8 @@
 // main() of the library's tests: a Qt application on the offscreen platform, quick network
-// timeouts, and no proxy taken from the machine's environment unless a test sets one.
+// timeouts, no proxy taken from the machine's environment unless a test sets one, and a
+// configuration folder of the run's own.
 #include <QApplication>
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -17,6 +19,9 @@ int main(int argc, char** argv) {
     setenv("NORVPATCH_STALL_TIMEOUT", "2", 1);
     if (!trace.empty())
         setenv("NORVPATCH_LOG", trace.c_str(), 1);
+    // The proxy choice the library keeps per user goes to a folder of the run's own.
+    QTemporaryDir config;
+    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,36 @@
+#include "norvpatch/Report.h"
+
+#include <cstdio>
+
+#include "norvpatch/Log.h"
+
+namespace norvpatch {
+
+Reason TransferReason(const std::string& asked, const TransferOutcome& outcome) {
+    return {asked, outcome.error.empty() ? "failed" : outcome.error, outcome.failure};
+}
+
+void Report::Add(Reason reason) {
+    const std::string line = reason.Line();
+    Log("reason: " + line);
+    if (m_toStandardError)
+        std::fprintf(stderr, "norvpatch: %s\n", line.c_str());
+    m_reasons.push_back(std::move(reason));
+}
+
+std::vector<std::string> Report::Lines() const {
+    std::vector<std::string> lines;
+    for (const Reason& r : m_reasons)
+        lines.push_back(r.Line());
+    return lines;
+}
+
+TransferFailure Report::ProxyLogin() const {
+    for (const Reason& r : m_reasons)
+        if (r.failure == TransferFailure::ProxyLoginNeeded ||
+            r.failure == TransferFailure::ProxyLoginRefused)
+            return r.failure;
+    return TransferFailure::None;
+}
+
+} // namespace norvpatch
