@@ -1,8 +1,11 @@
 // The demo directory server made at build time describes the demo patch as it was built.
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 
+#include "tests/norvpatch/LoopbackServer.h"
 #include "tests/norvpatch/Support.h"
 
 using namespace testing_support;
@@ -38,6 +41,29 @@ TEST(DemoFeed, VersionOnePointOneIsCurrent) {
     s.currentVersion = "1.1";
     Configure(s);
     EXPECT_EQ(NR_CheckForPatch(false), NR_UP_TO_DATE);
+}
+
+// What anyone gets who serves the built folder with a web server: the signature made at build
+// time is accepted over plain http, and the large product is offered too.
+TEST(DemoFeed, ServedOverPlainHttpCountsThroughItsBuildSignature) {
+    LoopbackServer server;
+    ASSERT_NE(server.Port(), 0);
+    const std::string feed = NORVPATCH_DEMO_FEED;
+    for (const char* file : {"catalogue.ini", "catalogue.ini.sig", "hosts.ini",
+                             "patches/NorvDemoPatch", "patches/NorvBigDemoPatch"})
+        server.Serve(std::string("/") + file,
+                     std::make_shared<const std::string>(ReadFile(feed + "/" + file)));
+    for (const char* product : {"NorvDemo", "norvbigdemo"}) {
+        LibraryConfig s;
+        s.product = product;
+        s.servers = {server.Url("/")};
+        Configure(s);
+        ReportReader reader;
+        EXPECT_EQ(NR_CheckForPatch(false), NR_PATCH_FOUND) << product;
+        EXPECT_EQ(reader.Lines(), std::vector<std::string>{}) << product;
+    }
+    EXPECT_GE(QFileInfo(QString::fromStdString(feed + "/patches/NorvBigDemoPatch")).size(),
+              qint64(64) << 20);
 }
 
 } // namespace
