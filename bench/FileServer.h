@@ -1,7 +1,9 @@
-// A very small HTTP/1.1 server on 127.0.0.1 that answers GET with bodies held in memory (404 for
-// any other path), one connection at a time, each closed after its answer. The start-up
-// benchmark uses it rather than the tests' server so that its own process stays small: a child
-// started with posix_spawn inherits its parent's peak resident set as the floor of its own.
+// A very small HTTP/1.1 server on 127.0.0.1 for the start-up benchmark: GET of a path under a
+// prefix answers with the file of that name under a folder, sent from disk at each request;
+// other bodies can be given in memory. One connection at a time, each closed after its answer;
+// 404 for anything else. It keeps the benchmark's own process small, unlike the tests' server,
+// which holds every body in memory: a child started with posix_spawn inherits its parent's
+// peak resident set as the floor of its own.
 #pragma once
 
 #include <atomic>
@@ -13,8 +15,9 @@ namespace bench {
 
 class FileServer {
 public:
-    // Serves files (path -> body) from now on; Port() is 0 if it could not listen.
-    explicit FileServer(std::map<std::string, std::string> files);
+    // Serves prefix + "<relative path>" from folder, and the paths of inMemory (which win) from
+    // memory, from now on; Port() is 0 if it could not listen.
+    FileServer(std::string prefix, std::string folder, std::map<std::string, std::string> inMemory);
     ~FileServer();
     FileServer(const FileServer&) = delete;
     FileServer& operator=(const FileServer&) = delete;
@@ -26,7 +29,8 @@ private:
     void Serve();
     void Answer(int fd);
 
-    const std::map<std::string, std::string> m_files;
+    const std::string m_prefix, m_folder;
+    const std::map<std::string, std::string> m_inMemory;
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stopping = false;

@@ -76,22 +76,14 @@ std::string ReadFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Every file of the demo feed under /demo-feed/, and beside the catalogue its signature made
-// in scratch; empty when the signing failed.
-std::map<std::string, std::string> SignedDemoFeed(const fs::path& scratch) {
-    const fs::path feed = NORVPATCH_DEMO_FEED;
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(feed))
-        if (e.is_regular_file())
-            files["/demo-feed/" + fs::relative(e.path(), feed).generic_string()] =
-                ReadFile(e.path());
+// The demo catalogue's signature by the build tree's key, made in scratch; empty on failure.
+std::string SignDemoCatalogue(const fs::path& scratch) {
     const fs::path copy = scratch / "catalogue.ini";
-    fs::copy_file(feed / "catalogue.ini", copy);
+    fs::copy_file(fs::path(NORVPATCH_DEMO_FEED) / "catalogue.ini", copy);
     if (!bench::RunProcess({NORVPATCH_SIGN_TOOL, "sign", NORVPATCH_SIGNING_KEY, copy.string()}, 30)
              .Ok())
         return {};
-    files["/demo-feed/catalogue.ini.sig"] = ReadFile(scratch / "catalogue.ini.sig");
-    return files;
+    return ReadFile(scratch / "catalogue.ini.sig");
 }
 
 ProcessRun RunFloor(double timeout) {
@@ -142,12 +134,13 @@ int main(int argc, char** argv) {
     fs::create_directory(scratch / "runtime");
     fs::permissions(scratch / "runtime", fs::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", (scratch / "runtime").c_str(), 1);
-    std::map<std::string, std::string> feed = SignedDemoFeed(scratch);
-    if (feed.empty()) {
+    const std::string signature = SignDemoCatalogue(scratch);
+    if (signature.empty()) {
         std::fprintf(stderr, "cannot sign the demo feed's catalogue with the build tree's key\n");
         return 1;
     }
-    const bench::FileServer server(std::move(feed));
+    const bench::FileServer server("/demo-feed/", NORVPATCH_DEMO_FEED,
+                                   {{"/demo-feed/catalogue.ini.sig", signature}});
     if (server.Port() == 0) {
         std::fprintf(stderr, "cannot listen on loopback\n");
         return 1;
