@@ -115,7 +115,7 @@ void WaitWindow::AddRunningProxyButton(QDialogButtonBox* buttons) {
 WaitWindow::Choice WaitWindow::ShowReport(const std::string& headline,
                                           const std::vector<std::string>& reasons,
                                           const std::vector<std::string>& trace) {
-    delete m_report;
+    DropReport();
     m_report = new QWidget;
     m_report->setObjectName("failureReport");
     auto* layout = new QVBoxLayout(m_report);
@@ -129,8 +129,9 @@ WaitWindow::Choice WaitWindow::ShowReport(const std::string& headline,
     for (const std::string& line : reasons)
         list->addItem(QString::fromStdString(line));
     list->setMinimumWidth(520);
-    list->setMinimumHeight(list->sizeHintForRow(0) *
-                           int(std::min<std::size_t>(reasons.size(), 6) + 1));
+    // As tall as its lines (up to eight, then it scrolls): the Details view takes the rest.
+    const int rows = int(std::clamp<std::size_t>(reasons.size(), 1, 8));
+    list->setFixedHeight(rows * list->fontMetrics().lineSpacing() + 2 * list->frameWidth() + 6);
     layout->addWidget(list);
     auto* details = new QPlainTextEdit;
     details->setObjectName("detailsView");
@@ -141,6 +142,7 @@ WaitWindow::Choice WaitWindow::ShowReport(const std::string& headline,
         lines << QString::fromStdString(line);
     details->setPlainText(lines.join('\n'));
     details->setMinimumHeight(200);
+    details->setMinimumWidth(640);
     details->hide();
     layout->addWidget(details);
 
@@ -186,9 +188,22 @@ WaitWindow::Choice WaitWindow::ShowReport(const std::string& headline,
     return choice;
 }
 
-void WaitWindow::ShowWorking() {
-    delete m_report;
+void WaitWindow::DropReport() {
+    if (!m_report)
+        return;
+    // Its buttons take part in the dialog's default-button bookkeeping: one that loses the
+    // focus while the report is being destroyed would look for the dialog's other buttons among
+    // half-destroyed children. Out of the dialog and without the focus, it goes quietly.
+    if (m_report->isAncestorOf(focusWidget()))
+        setFocus();
+    m_report->hide();
+    m_report->setParent(nullptr);
+    m_report->deleteLater();
     m_report = nullptr;
+}
+
+void WaitWindow::ShowWorking() {
+    DropReport();
     if (m_working)
         m_working->show();
     if (!m_cancellable)

@@ -40,7 +40,6 @@ class WaitWindow : public QDialog {
 public:
     WaitWindow(QWidget* parent, bool cancellable, bool attended);
 
-    bool Cancellable() const { return m_cancellable; }
     bool Attended() const { return m_attended; }
     // show() when attended; otherwise show() once the window has been wanted for ~0.5 s.
     void Appear();
@@ -57,7 +56,6 @@ public:
     // has no "Proxy..." button.
     using ProxyChooser = std::function<bool(QWidget* over, const std::string& why)>;
     void SetProxyChooser(ProxyChooser chooser) { m_chooseProxy = std::move(chooser); }
-    const ProxyChooser& ChooseProxy() const { return m_chooseProxy; }
 
     // Called about ten times a second while a transfer runs.
     virtual void ShowProgress(std::uint64_t received, std::int64_t expected);
@@ -85,6 +83,7 @@ protected:
 private:
     enum class Stop { None, Cancel, Restart };
     void StopWith(Stop why);
+    void DropReport();
 
     bool m_cancellable;
     bool m_attended;

@@ -76,10 +76,9 @@ void DownloadDialog::ResetProgress() {
     ShowProgress(0, -1);
 }
 
-void DownloadDialog::TryNextHost(const std::string& failed, const std::string& why,
-                                 const std::string& next) {
-    m_what->setText(QString::fromStdString(m_file + " from " + next + "\n" + failed + ": " + why +
-                                           "; trying the next host"));
+void DownloadDialog::ShowHost(const std::string& hostName, const std::string& note) {
+    m_what->setText(
+        QString::fromStdString(m_file + " from " + hostName + (note.empty() ? "" : "\n" + note)));
 }
 
 void DownloadDialog::ShowProgress(std::uint64_t received, std::int64_t) {

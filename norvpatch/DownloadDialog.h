@@ -19,8 +19,8 @@ public:
                    const std::string& file, const std::string& hostName, std::uint64_t size,
                    bool attended);
     void ShowProgress(std::uint64_t received, std::int64_t expected) override;
-    // The host failed (why, in plain words) and the download goes on from next.
-    void TryNextHost(const std::string& failed, const std::string& why, const std::string& next);
+    // The host the patch now comes from, and a line saying why when it is not the first.
+    void ShowHost(const std::string& hostName, const std::string& note);
 
 protected:
     void ResetProgress() override;

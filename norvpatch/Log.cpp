@@ -68,13 +68,14 @@ void Log(std::string_view line) {
     const size_t n = strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
     std::snprintf(stamp + n, sizeof stamp - n, ".%03ld", now.tv_nsec / 1000000);
 
-    // Opened per line so that a tester can move or truncate the file between calls.
+    // The Details view shows the same masked line as the file.
     const std::string masked = MaskUrlPasswords(line);
     std::lock_guard lock(g_logMutex);
     if (g_capture)
-        g_capture->m_lines.push_back(std::string(stamp) + " " + std::string(line));
+        g_capture->m_lines.push_back(std::string(stamp) + " " + masked);
     if (!path)
         return;
+    // Opened per line so that a tester can move or truncate the file between calls.
     if (FILE* f = std::fopen(path, "a")) {
         std::fprintf(f, "%s %s\n", stamp, masked.c_str());
         std::fclose(f);

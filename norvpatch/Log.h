@@ -13,6 +13,8 @@ namespace norvpatch {
 bool LogEnabled();
 void Log(std::string_view line);
 
+// text with the password part of every URL's user information replaced by "***".
+std::string MaskUrlPasswords(std::string_view text);
 // Keeps every line given to Log while it lives (time-stamped, as in the file), whether or not
 // NORVPATCH_LOG is set: the trace of one operation, for its Details view. One at a time.
 class TraceCapture {
@@ -28,8 +30,6 @@ private:
     std::vector<std::string> m_lines; // guarded by Log's lock
     friend void Log(std::string_view line);
 };
-// text with the password part of every URL's user information replaced by "***".
-std::string MaskUrlPasswords(std::string_view text);
 
 // A string as it appears in a log line: quoted, with control characters escaped.
 std::string Quoted(std::string_view text);

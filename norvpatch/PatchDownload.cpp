@@ -22,10 +22,6 @@
 namespace norvpatch {
 
 namespace {
-std::string Errno() {
-    return std::strerror(errno);
-}
-
 // Runs job on a thread of its own while the calling (UI) thread keeps painting and answering;
 // returns once it has ended. A Cancel meanwhile raises the flag the job is given (its steps are
 // short, so it looks between them).
@@ -82,14 +78,15 @@ void DropCachedPages(const std::string& path) {
 // One download into one temporary file, over as many hosts as it takes.
 class PatchFetch {
 public:
-    PatchFetch(const CatalogueEntry& entry, std::string tmpName, int fd)
-        : m_entry(entry), m_tmpName(std::move(tmpName)), m_fd(fd),
+    PatchFetch(const CatalogueEntry& entry, const std::string& destination, std::string tmpName,
+               int fd)
+        : m_entry(entry), m_destination(destination), m_tmpName(std::move(tmpName)), m_fd(fd),
           m_writer(std::make_unique<PatchWriter>(fd)) {}
 
     enum class Attempt { Verified, HostFailed, Cancelled, StorageFailed };
 
     Attempt From(const Host& host, const NetworkSettings& net, DownloadDialog& dialog,
-                 const std::string& destination, Reason& why) {
+                 Reason& why) {
         const std::string url = FileUrl(host.url, m_entry.file);
         Transfer t(url, net, [this](const char* data, std::size_t n) {
             m_stored += n;
@@ -104,10 +101,8 @@ public:
                 }
                 return true;
             });
-        else if (m_stored > 0 && !StartAgain()) {
-            why = {destination, "cannot write the patch (" + Errno() + ")"};
-            return Attempt::StorageFailed;
-        }
+        else if (m_stored > 0 && !StartAgain())
+            return StorageFailed(why);
         if (!RunResponsive(t, dialog))
             return Attempt::Cancelled;
 
@@ -116,21 +111,21 @@ public:
         RunBesideUi(dialog, [&](const std::atomic<bool>&) {
             complete = out.ok && m_stored == m_entry.size;
             stored = complete ? m_writer->Finish() : m_writer->Drain();
-            m_stored = m_writer->Written();
         });
-        if (!stored) {
-            errno = m_writer->Error();
-            Log("cannot write the patch file: " + Errno());
-            why = {destination, "cannot write the patch (" + Errno() + ")"};
-            return Attempt::StorageFailed;
+        if (!stored)
+            return StorageFailed(why);
+        const std::uint64_t offered = m_stored;
+        m_stored = m_writer->Written();
+        if (offered > m_entry.size) {
+            // The sink refused the byte beyond the announced size; none of them can be trusted
+            // for a resume.
+            Log("more than the catalogue's " + std::to_string(m_entry.size) + " bytes");
+            why = {url, "size differs from the catalogue"};
+            m_stored = m_entry.size;
+            return Attempt::HostFailed;
         }
         if (!out.ok) {
-            why = TransferReason(url, out);
-            // More bytes than announced: none of them can be trusted for a resume.
-            if (out.failure == TransferFailure::SinkRefused) {
-                m_stored = m_entry.size;
-                why = {url, "size differs from the catalogue"};
-            }
+            why = TransferReason(url, out); // the transfer logged its error
             return Attempt::HostFailed;
         }
         if (!complete) {
@@ -150,15 +145,15 @@ public:
     }
 
     // Off the UI thread: makes the verified file executable and renames it over destination.
-    bool PutInPlace(const std::string& destination, const std::atomic<bool>& cancelled) {
+    bool PutInPlace(const std::atomic<bool>& cancelled) {
         // The driver starts the patch itself, so its owner must be able to execute it.
         bool ok = fchmod(m_fd, S_IRWXU) == 0;
         ok = close(m_fd) == 0 && ok;
         m_fd = -1;
         if (!ok || cancelled)
             return false;
-        DropCachedPages(destination);
-        return rename(m_tmpName.c_str(), destination.c_str()) == 0;
+        DropCachedPages(m_destination);
+        return rename(m_tmpName.c_str(), m_destination.c_str()) == 0;
     }
 
     // Off the UI thread too: what is left of a download that did not end in place.
@@ -181,7 +176,15 @@ private:
         return true;
     }
 
+    Attempt StorageFailed(Reason& why) {
+        const std::string error = std::strerror(m_writer ? m_writer->Error() : errno);
+        Log("cannot write the patch file: " + error);
+        why = {m_destination, "cannot write the patch (" + error + ")"};
+        return Attempt::StorageFailed;
+    }
+
     const CatalogueEntry& m_entry;
+    const std::string& m_destination;
     std::string m_tmpName;
     int m_fd;
     std::unique_ptr<PatchWriter> m_writer;
@@ -198,22 +201,23 @@ NR_RESULT FetchPatch(const std::vector<Host>& hosts, std::size_t chosen,
     const int fd = mkostemp(tmpName.data(), O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        Log("cannot create a file in the patch folder: " + Errno());
-        const std::string folder =
-            QFileInfo(QString::fromStdString(destination)).absolutePath().toStdString();
+        Log("cannot create a file in the patch folder: " + std::string(std::strerror(error)));
+        const std::string folder = destination.substr(0, destination.rfind('/'));
         report.Add(error == EACCES || error == EPERM || error == EROFS
                        ? Reason{folder, "patch folder is not writable"}
-                       : Reason{folder, "cannot create a file there (" + Errno() + ")"});
+                       : Reason{folder, "cannot create a file there (" +
+                                            std::string(std::strerror(error)) + ")"});
         return NR_DOWNLOAD_FAILED;
     }
     const NetworkSettings net = network.ForPatch();
-    PatchFetch fetch(entry, tmpName, fd);
+    PatchFetch fetch(entry, destination, tmpName, fd);
+    dialog.ShowHost(hosts[chosen].name, "");
 
     NR_RESULT result = NR_DOWNLOAD_FAILED;
     for (std::size_t i = 0; i < hosts.size(); ++i) {
         const Host& host = hosts[(chosen + i) % hosts.size()];
         Reason why;
-        const PatchFetch::Attempt a = fetch.From(host, net, dialog, destination, why);
+        const PatchFetch::Attempt a = fetch.From(host, net, dialog, why);
         if (a == PatchFetch::Attempt::Cancelled) {
             result = NR_USER_ABORTED;
             break;
@@ -226,7 +230,7 @@ NR_RESULT FetchPatch(const std::vector<Host>& hosts, std::size_t chosen,
             bool placed = false;
             int error = 0;
             RunBesideUi(dialog, [&](const std::atomic<bool>& cancelled) {
-                placed = fetch.PutInPlace(destination, cancelled);
+                placed = fetch.PutInPlace(cancelled);
                 error = errno;
             });
             if (dialog.Cancelled() && !placed) {
@@ -234,21 +238,21 @@ NR_RESULT FetchPatch(const std::vector<Host>& hosts, std::size_t chosen,
                 break;
             }
             if (!placed) {
-                errno = error;
-                Log("cannot put the patch file in place: " + Errno());
-                report.Add(destination, "cannot put the patch in place (" + Errno() + ")");
+                const std::string text = std::strerror(error);
+                Log("cannot put the patch file in place: " + text);
+                report.Add(destination, "cannot put the patch in place (" + text + ")");
                 break;
             }
             Log("patch verified: " + Quoted(destination));
             patchFile.Set(destination, entry.size, entry.sha256);
             return NR_PATCH_DOWNLOADED;
         }
-        Log("host " + Quoted(host.name) + " failed: " + why.happened);
         report.Add(why);
         if (i + 1 < hosts.size()) {
             const Host& next = hosts[(chosen + i + 1) % hosts.size()];
-            Log("trying the next host: " + Quoted(next.name));
-            dialog.TryNextHost(host.name, why.happened, next.name);
+            Log("host " + Quoted(host.name) +
+                " failed; trying the next host: " + Quoted(next.name));
+            dialog.ShowHost(next.name, host.name + ": " + why.happened + "; trying the next host");
         }
     }
     RunBesideUi(dialog, [&](const std::atomic<bool>&) { fetch.Discard(); });

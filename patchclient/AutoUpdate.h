@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-class __attribute__((visibility("default"))) AutoUpdateC {
+#include "platform/export.h"
+
+class AFX_EXPORT AutoUpdateC {
 public:
     AutoUpdateC& operator=(const AutoUpdateC& other);
 

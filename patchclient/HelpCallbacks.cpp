@@ -10,14 +10,14 @@ std::int32_t ShowHelp(LPCSTR pszText) {
 }
 } // namespace
 
-std::int32_t SelectHelpCallback() {
+std::int32_t NR_CALL SelectHelpCallback() {
     return ShowHelp("User requested help on the Select Host Dialog");
 }
 
-std::int32_t ProxyHelpCallback() {
+std::int32_t NR_CALL ProxyHelpCallback() {
     return ShowHelp("User requested help on the Proxy Configuration Dialog");
 }
 
-std::int32_t DownloadHelpCallback() {
+std::int32_t NR_CALL DownloadHelpCallback() {
     return ShowHelp("User requested help on the Download Dialog");
 }

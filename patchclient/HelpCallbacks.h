@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+#include "patchclient/PatchLibrary.h" // NR_CALL, without the library's prototypes
+
 // Each returns the result of its message box.
-std::int32_t SelectHelpCallback();
-std::int32_t ProxyHelpCallback();
-std::int32_t DownloadHelpCallback();
+std::int32_t NR_CALL SelectHelpCallback();
+std::int32_t NR_CALL ProxyHelpCallback();
+std::int32_t NR_CALL DownloadHelpCallback();

@@ -1,5 +1,5 @@
 // The patch library's 16 functions as the driver calls them: pointers bound by name from
-// libNorvPatch.so when the program starts, before any window exists (platform/loader.h).
+// the patch library when the program starts, before any window exists (platform/loader.h).
 // Code that calls the library says `using namespace NorvPatch;` and then calls NR_... by name.
 #pragma once
 
@@ -25,5 +25,5 @@ extern NR_DownloadPatch_t* NR_DownloadPatch;
 extern NR_GetPatchFile_t* NR_GetPatchFile;
 
 // The file the functions are bound from.
-inline constexpr const char* kLibraryFile = "libNorvPatch.so";
+inline constexpr const char* kLibraryFile = NORVPATCH_LIBRARY_FILE;
 } // namespace NorvPatch

@@ -14,8 +14,10 @@ public:
     BOOL m_bFailed = FALSE; // set when a binding was refused
 };
 
+#ifndef _WIN32 // on Windows: the system's own
 // The dialog's control with that identifier, or null.
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem);
+#endif
 
 // Attaches rControl to the dialog's control nIDC, the first time only. An identifier that the
 // dialog does not have is refused: the wrapper stays unattached, the exchange is marked failed
@@ -64,9 +66,11 @@ private:
     void* m_pModalLoop = nullptr; // the running modal loop, while there is one
 };
 
+#ifndef _WIN32 // on Windows: the system's own, with the same effect
 // Ends the innermost running modal loop (and each one it returns to) with -1, as the window
 // system's quit message does; CWinApp::ExitInstance gives nExitCode as the process's status.
 void PostQuitMessage(int nExitCode);
+#endif
 // The innermost dialog whose modal loop is running, or null.
 CDialog* AfxGetActiveDialog();
 BOOL AfxIsQuitPosted();

@@ -3,6 +3,7 @@
 
 #include "platform/wnd.h"
 
+#ifndef _WIN32 // on Windows: the system's own
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
 constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
 
@@ -14,6 +15,7 @@ struct OPENFILENAMEA {
     LPCSTR lpstrDefExt;
     DWORD Flags;
 };
+#endif
 
 class CFileDialog {
 public:

@@ -3,6 +3,7 @@
 
 #include "platform/wnd.h"
 
+#ifndef _WIN32 // on Windows: the system's own
 constexpr int SM_CXICON = 11;
 constexpr int SM_CYICON = 12;
 
@@ -22,6 +23,7 @@ BOOL GetClientRect(HWND hWnd, RECT* lpRect);
 HDC BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint);
 BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
 BOOL DrawIcon(HDC hDC, int x, int y, HICON hIcon);
+#endif
 
 class CPaintDC {
 public:

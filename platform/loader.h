@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/wintypes.h"
 
@@ -13,7 +14,7 @@ struct AFX_IMPORT {
 };
 
 struct AFX_IMPORT_MODULE {
-    LPCSTR pszFile; // a file name such as "libNorvPatch.so"
+    LPCSTR pszFile; // a file name such as "libNorvPatch.so" or "NorvPatch.dll"
     std::span<const AFX_IMPORT> imports;
 };
 
@@ -26,3 +27,10 @@ struct AfxImportRegistration {
 // system's library path - and fills every function pointer. On the first failure returns FALSE
 // with error naming the file or function and where it was looked for.
 BOOL AfxLoadImports(std::string& error);
+
+// For the system's half, which binds the modules: those registered, in order, and the two
+// failures' texts - a library that could not be loaded from folder or the system's path (why:
+// the system's own words), and a function missing from the library at where.
+const std::vector<const AFX_IMPORT_MODULE*>& AfxRegisteredImports();
+std::string AfxLibraryNotLoaded(LPCSTR file, const std::string& folder, const std::string& why);
+std::string AfxFunctionNotFound(LPCSTR function, const std::string& where);

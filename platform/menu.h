@@ -6,6 +6,7 @@
 
 #include "platform/wintypes.h"
 
+#ifndef _WIN32 // on Windows: the system's own
 constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_SEPARATOR = 0x0800;
 
@@ -19,3 +20,4 @@ BOOL AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem
 // A string resource copied into lpBuffer (at most nBufferMax-1 bytes and a terminator). Result:
 // the number of bytes copied, 0 when there is no such string.
 int LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int nBufferMax);
+#endif

@@ -3,6 +3,7 @@
 
 #include "platform/wintypes.h"
 
+#ifndef _WIN32 // on Windows: the system's own
 // Shows lpText under the caption lpCaption (both UTF-8, shown as plain text; a null text is
 // empty, a null caption reads "Error") with the OK button alone, and returns when the user has
 // dismissed it with Enter, Esc, the OK button or the window's close button.
@@ -17,3 +18,4 @@
 //
 // Result: IDOK; 0 when there is no application to show it in.
 int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
+#endif

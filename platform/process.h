@@ -3,6 +3,7 @@
 
 #include "platform/wintypes.h"
 
+#ifndef _WIN32 // on Windows: the system's own
 // Windows' failure results of WinExec (any value up to 31 is a failure).
 constexpr UINT ERROR_FILE_NOT_FOUND = 2;
 constexpr UINT ERROR_PATH_NOT_FOUND = 3;
@@ -38,3 +39,4 @@ UINT WinExec(LPCSTR lpCmdLine, UINT uCmdShow);
 // what it points to. Result: TRUE when the file was deleted; FALSE for a null or empty name, a
 // missing file, a folder, or a file that may not be deleted. Nothing else is reported.
 BOOL DeleteFileA(LPCSTR lpFileName);
+#endif

@@ -4,6 +4,7 @@
 
 #include "platform/wintypes.h"
 
+#ifndef _WIN32 // on Windows: the system's own
 // Copies the value of key in section of file into buffer (size bytes), or def without its
 // trailing blanks when the file, the section or the key is missing or the file cannot be read
 // (a null def is ""; a null file is one that cannot be read). A present key with nothing after
@@ -33,3 +34,4 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf
 // replaced (it is read-only or no regular file, its folder is missing or not writable, the disk
 // is full), the existing file then being unchanged.
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
+#endif

@@ -21,9 +21,11 @@ LPCSTR AfxFindString(UINT nID) {
     return nullptr;
 }
 
+#ifndef _WIN32 // no weak symbols there: every Windows binary carries the program's resources
 // A binary that carries no resources of its own (a test of the platform alone) has none; the
 // program's definition takes the place of this one.
 __attribute__((weak)) const AFX_RESOURCES& AfxGetResources() {
     static const AFX_RESOURCES none{};
     return none;
 }
+#endif

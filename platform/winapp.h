@@ -43,6 +43,9 @@ public:
 
 // The one application object, or null before it is constructed.
 CWinApp* AfxGetApp();
+// The module whose resources LoadIconA and LoadStringA read: the executable's on Windows; on the
+// Qt backend null, as the program has only its own resources there.
+HINSTANCE AfxGetResourceHandle();
 // Dialogs here hold no embedded controls of another component model; kept for the start-up
 // sequence, it does nothing.
 inline void AfxEnableControlContainer() {}

@@ -2,6 +2,10 @@
 // API gives them, so that the program's code reads the same here as on that platform.
 #pragma once
 
+#ifdef _WIN32
+#include "platform/win32/winsdk.h"
+#else
+
 #include <cstddef>
 #include <cstdint>
 
@@ -129,3 +133,5 @@ constexpr DWORD BS_TYPEMASK = 0x000F;
 
 // WinExec show state.
 constexpr UINT SW_SHOWNORMAL = 1;
+
+#endif // _WIN32

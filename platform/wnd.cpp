@@ -4,17 +4,17 @@
 
 void CWnd::GetWindowText(CString& rString) const {
     // The length is asked first so that a text of any length arrives whole.
-    std::string text(size_t(GetWindowTextLengthA(m_hWnd)), '\0');
-    text.resize(size_t(GetWindowTextA(m_hWnd, text.data(), int(text.size()) + 1)));
+    std::string text(size_t(::GetWindowTextLengthA(m_hWnd)), '\0');
+    text.resize(size_t(::GetWindowTextA(m_hWnd, text.data(), int(text.size()) + 1)));
     rString = CString(std::move(text));
 }
 
 void CWnd::SetWindowText(LPCSTR lpszString) {
-    SetWindowTextA(m_hWnd, lpszString);
+    ::SetWindowTextA(m_hWnd, lpszString);
 }
 
 LRESULT CWnd::SendMessage(UINT nMessage, WPARAM wParam, LPARAM lParam) {
-    return SendMessageA(m_hWnd, nMessage, wParam, lParam);
+    return ::SendMessageA(m_hWnd, nMessage, wParam, lParam);
 }
 
 LRESULT CWnd::WindowProc(UINT nMessage, WPARAM wParam, LPARAM lParam) {

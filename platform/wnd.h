@@ -7,6 +7,7 @@
 #include "platform/cstring.h"
 #include "platform/wintypes.h"
 
+#ifndef _WIN32 // on Windows: the system's own
 // Sends a message to a window and returns its result. A window with an attached wrapper gets it
 // through the wrapper's WindowProc (its message map first); any other window through its own
 // built-in behaviour. A null or destroyed window gives 0.
@@ -17,6 +18,7 @@ LRESULT SendMessageA(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam);
 int GetWindowTextLengthA(HWND hWnd);
 int GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount);
 BOOL SetWindowTextA(HWND hWnd, LPCSTR lpString);
+#endif
 
 class CWnd : public CCmdTarget {
 public:

@@ -2,12 +2,13 @@
 #include "platform/resources.h"
 
 #include "res/resource.h"
+#include "res/strings.h"
 #include "res/templates.h"
 
 namespace {
 const DLGTEMPLATE* const kDialogs[] = {&g_aboutDialog, &g_patchDriverDialog};
 const STRINGRESOURCE kStrings[] = {
-    {IDS_ABOUTBOX, "&About NorvPatchDriver..."},
+    {IDS_ABOUTBOX, IDS_ABOUTBOX_TEXT},
 };
 } // namespace
 

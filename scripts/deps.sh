@@ -1,17 +1,31 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the run need, skipping those already there.
-# Runs apt-get as root, through sudo otherwise.
+# Runs apt-get as root, through sudo otherwise. `deps.sh windows` installs what the Windows build
+# and its tests need instead: the mingw-w64 cross-compiler (POSIX threads, for GoogleTest),
+# GoogleTest's sources, Wine with its fonts on a virtual X display, Python for the icon, zip.
 set -euo pipefail
 
-packages=(
-    cmake g++ make pkg-config
-    clang libclang-rt-14-dev
-    qt6-base-dev libgl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
-    libssl-dev
-    fonts-dejavu-core
-    xvfb xauth tinyproxy curl
-)
+if [ "${1:-}" = windows ]; then
+    packages=(
+        cmake make
+        g++-mingw-w64-x86-64-posix
+        googletest
+        python3
+        wine wine64 fonts-wine
+        xvfb xauth
+        zip
+    )
+else
+    packages=(
+        cmake g++ make pkg-config
+        clang libclang-rt-14-dev
+        qt6-base-dev libgl-dev
+        libgtest-dev libgmock-dev libbenchmark-dev
+        libssl-dev
+        fonts-dejavu-core
+        xvfb xauth tinyproxy curl
+    )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

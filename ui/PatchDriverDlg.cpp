@@ -28,7 +28,7 @@ const AFX_MSGMAP_ENTRY CPatchDriverDlg::messageEntries[] = {
 const AFX_MSGMAP CPatchDriverDlg::messageMap = {&CDialog::messageMap, messageEntries};
 
 CPatchDriverDlg::CPatchDriverDlg(CWnd* pParent) : CDialog(IDD_PATCHDRIVER_DIALOG, pParent) {
-    m_hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(IDR_MAINFRAME));
+    m_hIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
     m_szIniFile = CString(SettingsPathFor(ExecutablePath()));
 }
 
@@ -69,7 +69,8 @@ BOOL CPatchDriverDlg::OnInitDialog() {
 
     if (HMENU hSysMenu = GetSystemMenu(m_hWnd, FALSE)) {
         char szAboutMenu[MAX_PATH];
-        if (LoadStringA(nullptr, IDS_ABOUTBOX, szAboutMenu, sizeof szAboutMenu) > 0) {
+        if (LoadStringA(AfxGetResourceHandle(), IDS_ABOUTBOX, szAboutMenu, sizeof szAboutMenu) >
+            0) {
             AppendMenuA(hSysMenu, MF_SEPARATOR, 0, nullptr);
             AppendMenuA(hSysMenu, MF_STRING, IDM_ABOUTBOX, szAboutMenu);
         }

@@ -6,27 +6,17 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
-std::vector<const AFX_IMPORT_MODULE*>& Modules() {
-    static std::vector<const AFX_IMPORT_MODULE*> modules;
-    return modules;
-}
-
 std::string ExecutableFolder() {
     const std::string exe = ExecutablePath();
     return exe.substr(0, exe.rfind('/'));
 }
 } // namespace
 
-AfxImportRegistration::AfxImportRegistration(const AFX_IMPORT_MODULE& module) {
-    Modules().push_back(&module);
-}
-
 BOOL AfxLoadImports(std::string& error) {
     const std::string folder = ExecutableFolder();
-    for (const AFX_IMPORT_MODULE* module : Modules()) {
+    for (const AFX_IMPORT_MODULE* module : AfxRegisteredImports()) {
         const std::string beside = folder + "/" + module->pszFile;
         void* handle = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
         std::string why;
@@ -39,10 +29,8 @@ BOOL AfxLoadImports(std::string& error) {
         }
         if (!handle) {
             const char* last = dlerror(); // null when the system's path was not tried
-            error = std::string("The patch library ") + module->pszFile +
-                    " could not be loaded.\n\nLooked for it in " + folder +
-                    " (the program's folder) and in the system's library path.\n\n" + why +
-                    (last ? std::string("\n") + last : std::string());
+            error = AfxLibraryNotLoaded(module->pszFile, folder,
+                                        why + (last ? std::string("\n") + last : std::string()));
             return FALSE;
         }
         for (const AFX_IMPORT& import : module->imports) {
@@ -53,8 +41,7 @@ BOOL AfxLoadImports(std::string& error) {
                 const std::string where = dlinfo(handle, RTLD_DI_LINKMAP, &linkMap) == 0 && linkMap
                                               ? linkMap->l_name
                                               : module->pszFile;
-                error = std::string("The function ") + import.pszName +
-                        " was not found in the patch library " + where + ".";
+                error = AfxFunctionNotFound(import.pszName, where);
                 return FALSE;
             }
             std::memcpy(import.ppfn, &address, sizeof address);

@@ -12,6 +12,10 @@ namespace {
 std::string defaultAppName;
 } // namespace
 
+HINSTANCE AfxGetResourceHandle() {
+    return nullptr; // the program has only its own resources here
+}
+
 int AfxWinMain() {
     CWinApp* app = AfxGetApp();
     if (!app)

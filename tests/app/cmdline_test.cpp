@@ -88,16 +88,17 @@ TEST_P(CommandLineSwitch, OnlyTheDownloadSwitchSelectsTheUnattendedRun) {
 INSTANTIATE_TEST_SUITE_P(Table, CommandLineSwitch, testing::ValuesIn(kCmdLineRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// One call of ParseParam: the argument, the switch flag, the last flag.
+using Call = std::tuple<std::string, bool, bool>;
+
 // Notes every call the walk makes.
 class RecordingCmdLine : public CCommandLineInfo {
 public:
-    std::vector<std::tuple<std::string, bool, bool>> calls;
+    std::vector<Call> calls;
     void ParseParam(LPCSTR pszParam, BOOL bFlag, BOOL bLast) override {
         calls.emplace_back(pszParam, bFlag != FALSE, bLast != FALSE);
     }
 };
-
-using Call = std::tuple<std::string, bool, bool>;
 
 struct WalkRow {
     const char* name;

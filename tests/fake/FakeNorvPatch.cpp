@@ -39,7 +39,7 @@ std::string Quoted(const char* psz) {
 void Record(const std::string& line) {
     S().calls.push_back(line);
     if (const char* pszLog = std::getenv("FAKE_NORVPATCH_LOG")) {
-        std::ofstream log(pszLog, std::ios::app);
+        std::ofstream log(pszLog, std::ios::app | std::ios::binary); // \n on every system
         log << line << '\n';
     }
 }
@@ -90,60 +90,60 @@ HWND ParentWindow() {
 } // namespace fake
 
 extern "C" {
-FAKE_API void NR_SetParentWindow(HWND hwndParent) {
+FAKE_API void NR_CALL NR_SetParentWindow(HWND hwndParent) {
     S().hParent = hwndParent;
     Record(hwndParent ? "NR_SetParentWindow(window)" : "NR_SetParentWindow(NULL)");
 }
-FAKE_API void NR_SetProductName(const char* p) {
+FAKE_API void NR_CALL NR_SetProductName(const char* p) {
     RecordString("NR_SetProductName", p);
 }
-FAKE_API void NR_SetDisplayName(const char* p) {
+FAKE_API void NR_CALL NR_SetDisplayName(const char* p) {
     RecordString("NR_SetDisplayName", p);
 }
-FAKE_API void NR_SetPatchFolder(const char* p) {
+FAKE_API void NR_CALL NR_SetPatchFolder(const char* p) {
     RecordString("NR_SetPatchFolder", p);
 }
-FAKE_API void NR_SetCurrentVersion(const char* p) {
+FAKE_API void NR_CALL NR_SetCurrentVersion(const char* p) {
     RecordString("NR_SetCurrentVersion", p);
 }
-FAKE_API void NR_ClearDirectoryServers(void) {
+FAKE_API void NR_CALL NR_ClearDirectoryServers(void) {
     Record("NR_ClearDirectoryServers()");
 }
-FAKE_API void NR_AddDirectoryServer(const char* p) {
+FAKE_API void NR_CALL NR_AddDirectoryServer(const char* p) {
     RecordString("NR_AddDirectoryServer", p);
 }
-FAKE_API void NR_SetSelectDlgImageFile(const char* p) {
+FAKE_API void NR_CALL NR_SetSelectDlgImageFile(const char* p) {
     RecordString("NR_SetSelectDlgImageFile", p);
 }
-FAKE_API void NR_SetProxyDlgImageFile(const char* p) {
+FAKE_API void NR_CALL NR_SetProxyDlgImageFile(const char* p) {
     RecordString("NR_SetProxyDlgImageFile", p);
 }
-FAKE_API void NR_SetDownloadDlgImageFile(const char* p) {
+FAKE_API void NR_CALL NR_SetDownloadDlgImageFile(const char* p) {
     RecordString("NR_SetDownloadDlgImageFile", p);
 }
-FAKE_API void NR_SetSelectDlgHelpCallback(NR_HelpCallback pfn) {
+FAKE_API void NR_CALL NR_SetSelectDlgHelpCallback(NR_HelpCallback pfn) {
     RecordCallback("NR_SetSelectDlgHelpCallback", pfn, 0);
 }
-FAKE_API void NR_SetProxyDlgHelpCallback(NR_HelpCallback pfn) {
+FAKE_API void NR_CALL NR_SetProxyDlgHelpCallback(NR_HelpCallback pfn) {
     RecordCallback("NR_SetProxyDlgHelpCallback", pfn, 1);
 }
-FAKE_API void NR_SetDownloadDlgHelpCallback(NR_HelpCallback pfn) {
+FAKE_API void NR_CALL NR_SetDownloadDlgHelpCallback(NR_HelpCallback pfn) {
     RecordCallback("NR_SetDownloadDlgHelpCallback", pfn, 2);
 }
-FAKE_API NR_RESULT NR_CheckForPatch(bool abortable) {
+FAKE_API NR_RESULT NR_CALL NR_CheckForPatch(bool abortable) {
     Record(abortable ? "NR_CheckForPatch(true)" : "NR_CheckForPatch(false)");
     if (S().during)
         S().during();
     return S().nCheck;
 }
-FAKE_API NR_RESULT NR_DownloadPatch(void) {
+FAKE_API NR_RESULT NR_CALL NR_DownloadPatch(void) {
     Record("NR_DownloadPatch()");
     if (S().during)
         S().during();
     return S().nDownload;
 }
 #ifndef FAKE_WITHOUT_GET_PATCH_FILE
-FAKE_API void NR_GetPatchFile(char* buffer, int32_t size) {
+FAKE_API void NR_CALL NR_GetPatchFile(char* buffer, int32_t size) {
     Record("NR_GetPatchFile(" + std::to_string(size) + ")");
     if (size <= 0)
         return;

@@ -1,6 +1,6 @@
-// A recording stand-in for libNorvPatch.so. Tests link it directly to script and inspect it;
-// the driver code under test binds it by name, from the test executable's folder, as it binds
-// the real library.
+// A recording stand-in for the patch library (libNorvPatch.so, NorvPatch.dll on Windows). Tests
+// link it directly to script and inspect it; the driver code under test binds it by name, from the
+// test executable's folder, as it binds the real library.
 //
 // Every call is recorded as one line, e.g. NR_SetProductName("Demo") or
 // NR_SetSelectDlgHelpCallback(null). Scripted results come from the setters below or, in a
@@ -17,7 +17,11 @@
 
 #include "norvpatch/NorvPatch.h"
 
+#ifdef _WIN32
+#define FAKE_API __declspec(dllexport)
+#else
 #define FAKE_API __attribute__((visibility("default")))
+#endif
 
 namespace fake {
 FAKE_API void Reset();

@@ -325,6 +325,26 @@ TEST(CheckWindow, AbortableCheckCancelsAtOnceWithUserAborted) {
     EXPECT_EQ(FindWindow("NorvPatchProgressDialog"), nullptr);
 }
 
+TEST(CheckWindow, RetryInTheReportAsksAgainAndItsAnswerStands) {
+    CheckFixture f;
+    const std::string url = f.HttpFeed("/", "1.1", Sig::Trusted, Fault::NotFound);
+    LibraryConfig s;
+    s.servers = {url};
+    Configure(s);
+    ReportReader::Seen report;
+    UserScript user;
+    user.ThenReport("NorvPatchProgressDialog", [&](QWidget* w) {
+        report = ReadReport(w);
+        f.server.SetFault("/catalogue.ini", Fault::None); // the server is mended meanwhile
+        Click(w, "retryButton");
+    });
+    EXPECT_EQ(NR_CheckForPatch(false), NR_PATCH_FOUND);
+    EXPECT_TRUE(user.Done());
+    EXPECT_EQ(report.lines, std::vector<std::string>{url + "catalogue.ini: HTTP 404"});
+    EXPECT_EQ(f.server.CountRequests("/catalogue.ini"), 2);
+    EXPECT_EQ(FindWindow("NorvPatchProgressDialog"), nullptr);
+}
+
 TEST(CheckWindow, CheckThatMayNotBeAbortedHasNoCancelAndIgnoresEscape) {
     CheckFixture f;
     LibraryConfig s;

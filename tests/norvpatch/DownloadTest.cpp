@@ -250,6 +250,22 @@ INSTANTIATE_TEST_SUITE_P(
                                   "connection refused"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(DownloadTest, RetryInTheDownloadDialogsReportFetchesAgain) {
+    server.SetFault("/mirror/NorvDemoPatch", Fault::ServerError);
+    Configure(Basic());
+    UserScript user;
+    user.Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "okButton"); })
+        .ThenReport("NorvPatchDownloadDialog", [&](QWidget* w) {
+            server.SetFault("/mirror/NorvDemoPatch", Fault::None);
+            Click(w, "retryButton");
+        });
+    ASSERT_EQ(NR_DownloadPatch(), NR_PATCH_DOWNLOADED);
+    EXPECT_TRUE(user.Done()) << "never saw " << user.Pending();
+    EXPECT_EQ(ReadFile(PatchFile()), kPatch);
+    EXPECT_EQ(server.CountRequests("/mirror/NorvDemoPatch"), 2);
+    EXPECT_EQ(FilesIn(patchFolder), std::vector<std::string>{"NorvDemoPatch"});
+}
+
 TEST_F(DownloadTest, PathThatWouldNotFitTheDriversBufferFailsBeforeDownloading) {
     LibraryConfig s = Basic();
     s.patchFolder = Path(std::string(240, 'd'));

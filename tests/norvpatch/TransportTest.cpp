@@ -97,7 +97,7 @@ TEST_P(RedirectTrustTable, CheckCountsOnlyWhatTheRuleAllows) {
     LibraryConfig s;
     s.servers = {c.arrange(*this)};
     Configure(s);
-    ReportReader reader;
+    ReportReader reader; // closes the failure report of the rows that fail
     EXPECT_EQ(NR_CheckForPatch(false), c.expected);
 }
 
@@ -144,6 +144,7 @@ TEST_F(RedirectTrust, DownloadOfAnUnsignedRedirectedCatalogueWritesNoFile) {
     LibraryConfig s;
     s.servers = {http.Url("/feed/")};
     s.patchFolder = QDir(dir.path()).filePath("patches").toStdString();
+    ReportReader reader;
     EXPECT_EQ(DownloadTakingTheFirstHost(s), NR_NO_CONNECTION);
     EXPECT_EQ(https->CountRequests("/mirror/NorvDemoPatch"), 0);
     EXPECT_EQ(FilesIn(s.patchFolder), std::vector<std::string>{});
@@ -158,6 +159,13 @@ public:
     std::string Path(const std::string& name) const {
         return QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString();
     }
+    // The feed in the folder "feed", patches into "patches".
+    LibraryConfig Basic() const {
+        LibraryConfig s;
+        s.servers = {Path("feed")};
+        s.patchFolder = Path("patches");
+        return s;
+    }
 };
 
 TEST_F(Limits, ACatalogueSentAByteAtATimeEndsAtTheDeadline) {
@@ -170,6 +178,8 @@ TEST_F(Limits, ACatalogueSentAByteAtATimeEndsAtTheDeadline) {
     Configure(s);
     ReportReader reader;
     EXPECT_EQ(NR_CheckForPatch(false), NR_NO_CONNECTION);
+    EXPECT_EQ(reader.Lines(),
+              std::vector<std::string>{server.Url("/catalogue.ini") + ": not complete within 1 s"});
 }
 
 TEST_F(Limits, APatchSlowerThanTheMinimumRateFailsAndLeavesNothing) {
@@ -178,11 +188,11 @@ TEST_F(Limits, APatchSlowerThanTheMinimumRateFailsAndLeavesNothing) {
     WriteFile(Path("feed/catalogue.ini"), CatalogueSection("NorvDemo", "1.1", "P", kPatch));
     WriteFile(Path("feed/hosts.ini"), "[Slow]\nurl=" + server.Url("/m/") + "\n");
     server.Serve("/m/P", kPatch, Fault::Trickle);
-    LibraryConfig s;
-    s.servers = {Path("feed")};
-    s.patchFolder = Path("patches");
-    EXPECT_EQ(DownloadTakingTheFirstHost(s), NR_DOWNLOAD_FAILED);
-    EXPECT_EQ(FilesIn(s.patchFolder), std::vector<std::string>{});
+    ReportReader reader;
+    EXPECT_EQ(DownloadTakingTheFirstHost(Basic()), NR_DOWNLOAD_FAILED);
+    EXPECT_EQ(FilesIn(Path("patches")), std::vector<std::string>{});
+    EXPECT_EQ(reader.Lines(),
+              std::vector<std::string>{server.Url("/m/P") + ": slower than 1000 bytes/s over 1 s"});
 }
 
 // ---- a folder host's patch must be a regular file ----
@@ -202,11 +212,11 @@ TEST_P(LocalPatchName, ThatIsNotARegularFileIsAFailedDownload) {
     WriteFile(Path("feed/hosts.ini"), "[Here]\nurl=files/\n");
     QDir().mkpath(QString::fromStdString(Path("feed/files")));
     GetParam().make(Path("feed/files/P"));
-    LibraryConfig s;
-    s.servers = {Path("feed")};
-    s.patchFolder = Path("patches");
-    EXPECT_EQ(DownloadTakingTheFirstHost(s), NR_DOWNLOAD_FAILED);
-    EXPECT_EQ(FilesIn(s.patchFolder), std::vector<std::string>{});
+    ReportReader reader;
+    EXPECT_EQ(DownloadTakingTheFirstHost(Basic()), NR_DOWNLOAD_FAILED);
+    EXPECT_EQ(FilesIn(Path("patches")), std::vector<std::string>{});
+    ASSERT_EQ(reader.Lines().size(), 1u);
+    EXPECT_NE(reader.Lines()[0].find("not a regular file"), std::string::npos) << reader.Lines()[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,7 +277,7 @@ TEST_P(FailureReason, IsWrittenToTheTrace) {
     http.Serve("/catalogue.ini.sig", SignWithTrustedKey(catalogue));
     const std::string log = QDir(dir.path()).filePath("trace.log").toStdString();
     LibraryConfig s;
-    s.parent = nullptr; // only the trace counts here: nobody is asked anything
+    s.parent = nullptr; // unattended: no report, and no Proxy Configuration for a login
     s.servers = {GetParam().arrange(http, https, proxy)};
     {
         ScopedEnv trace("NORVPATCH_LOG", log.c_str());
@@ -358,12 +368,6 @@ public:
         WriteFile(Path("feed/hosts.ini"), "[One]\nurl=" + server.Url("/one/") +
                                               "\n[Two]\nurl=" + server.Url("/two/") + "\n");
     }
-    LibraryConfig Basic() {
-        LibraryConfig s;
-        s.servers = {Path("feed")};
-        s.patchFolder = Path("patches");
-        return s;
-    }
 };
 
 struct ResumeCase {
@@ -443,8 +447,14 @@ TEST_F(Mirrors, TheDownloadDialogSaysWhichHostFailedAndCancelStillEndsIt) {
 TEST_F(Mirrors, WhenEveryHostFailsNothingIsLeft) {
     server.Serve("/one/P", kPatch, Fault::Truncate);
     server.Serve("/two/P", kPatch, Fault::Truncate);
+    ReportReader reader;
     EXPECT_EQ(DownloadTakingTheFirstHost(Basic()), NR_DOWNLOAD_FAILED);
     EXPECT_EQ(FilesIn(Path("patches")), std::vector<std::string>{});
+    // One line per host tried.
+    EXPECT_EQ(reader.Lines(),
+              (std::vector<std::string>{
+                  server.Url("/one/P") + ": the connection closed before the end of the file",
+                  server.Url("/two/P") + ": the connection closed before the end of the file"}));
 }
 
 // ---- temporary files of a killed run ----

@@ -97,6 +97,7 @@ struct FlagRow {
 void PrintTo(const FlagRow& row, std::ostream* out) {
     *out << row.name;
 }
+
 const FlagRow kFlagRows[] = {
     {"AbortableSelectDownload", {true, false, true, false, true}},
     {"AutoDeleteSelect", {false, true, true, false, false}},

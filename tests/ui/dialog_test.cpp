@@ -130,7 +130,6 @@ TEST_P(DialogEnd, SavesAndDeletesOnlyOnTheCancelPath) {
 
 INSTANTIATE_TEST_SUITE_P(Table, DialogEnd, testing::ValuesIn(kEndRows),
                          [](const auto& info) { return std::string(info.param.name); });
-} // namespace
 
 TEST_F(DialogTest, FirstStartShowsTheDefaultsAndTheCloseWritesEveryKey) {
     WritePatch();
@@ -200,6 +199,7 @@ struct AboutRow {
 void PrintTo(const AboutRow& row, std::ostream* out) {
     *out << row.name;
 }
+
 const AboutRow kAboutRows[] = {
     {"AboutCommand", 0x0010u, true},
     {"AboutWithTheLowBitsSet", 0x001Fu, true},
@@ -246,6 +246,7 @@ struct IconRow {
 void PrintTo(const IconRow& row, std::ostream* out) {
     *out << row.name;
 }
+
 const IconRow kIconRows[] = {
     {"Wide", 100, 32, 34},           {"OnePixelWider", 33, 32, 1}, {"AsWide", 32, 32, 0},
     {"OnePixelNarrower", 31, 32, 0}, {"TwoNarrower", 30, 32, 0},   {"ThreeNarrower", 29, 32, -1},
@@ -272,6 +273,7 @@ struct BrowseRow {
 void PrintTo(const BrowseRow& row, std::ostream* out) {
     *out << row.name;
 }
+
 const BrowseRow kBrowseRows[] = {
     {"SelectImage", IDC_BROWSE_SELECT_IMAGE, IDC_SELECT_IMAGE},
     {"ProxyImage", IDC_BROWSE_PROXY_IMAGE, IDC_PROXY_IMAGE},
@@ -364,3 +366,5 @@ TEST_F(DialogTest, F1OpensTheDialogsHelpTopic) {
     ASSERT_EQ(urls.size(), 1u);
     EXPECT_TRUE(urls[0].ends_with("dialog_test.html#0x20066")) << urls[0];
 }
+
+} // namespace

@@ -1,13 +1,16 @@
 /*
- * NorvPatch.h - the interface of the patch library libNorvPatch.so.
+ * NorvPatch.h - the interface of the patch library: libNorvPatch.so on Linux, NorvPatch.dll on
+ * Windows.
  *
  * This header is all a library writer needs: it compiles as C99 and as C++, and a library that
  * exports these 16 unmangled symbols with these types can stand in for the real one.
  *
- * Calling convention: the platform's C convention (the caller removes the arguments).
+ * Calling convention: the platform's C convention (the caller removes the arguments): NR_CALL,
+ * which is __cdecl on Windows.
  *
- * Strings are zero-terminated UTF-8 (the platform's 8-bit text). The library reads them during the
- * call only; it must copy what it wants to keep. The driver never passes NULL for a string: an
+ * Strings are zero-terminated 8-bit text in the platform's code page (UTF-8 on Linux, the ANSI
+ * code page on Windows). The library reads them during the call only; it must copy what it wants
+ * to keep. The driver never passes NULL for a string: an
  * empty form field arrives as "".
  *
  * Calling order, as the driver uses it: before each operation the whole configuration is sent -
@@ -33,10 +36,19 @@
 extern "C" {
 #endif
 
+#ifdef _WIN32
+#define NR_CALL __cdecl
+#define NORVPATCH_LIBRARY_FILE "NorvPatch.dll"
+#else
+#define NR_CALL
+#define NORVPATCH_LIBRARY_FILE "libNorvPatch.so"
+#endif
+
 /*
- * A window handle. On this platform it is the address of a top-level QWidget in the calling
- * process (for the driver: its "Patch Driver" dialog window), so a library built with Qt can use
- * reinterpret_cast<QWidget*>(hwnd) as the parent of its own dialogs. NULL means no owner.
+ * A window handle: on Windows the system's HWND (the same declaration as <windows.h>'s); on Linux
+ * the address of a top-level QWidget in the calling process (for the driver: its "Patch Driver"
+ * dialog window), so a library built with Qt can use reinterpret_cast<QWidget*>(hwnd) as the
+ * parent of its own dialogs. NULL means no owner.
  */
 typedef struct HWND__* HWND;
 
@@ -53,34 +65,34 @@ typedef int32_t NR_RESULT;
 
 /* A help callback: called when the user presses "Help" in one of the library's dialogs. It takes
  * no arguments; its result is the result of the message box it showed. */
-typedef int32_t (*NR_HelpCallback)(void);
+typedef int32_t(NR_CALL* NR_HelpCallback)(void);
 
 /* Size of the buffer the driver hands to NR_GetPatchFile. */
 #define NR_PATCH_FILE_BUFFER 260
 
-typedef void NR_SetParentWindow_t(HWND hwndParent);
-typedef void NR_SetProductName_t(const char* name);
-typedef void NR_SetDisplayName_t(const char* name);
-typedef void NR_SetPatchFolder_t(const char* folder);
-typedef void NR_SetCurrentVersion_t(const char* version);
-typedef void NR_ClearDirectoryServers_t(void);
+typedef void NR_CALL NR_SetParentWindow_t(HWND hwndParent);
+typedef void NR_CALL NR_SetProductName_t(const char* name);
+typedef void NR_CALL NR_SetDisplayName_t(const char* name);
+typedef void NR_CALL NR_SetPatchFolder_t(const char* folder);
+typedef void NR_CALL NR_SetCurrentVersion_t(const char* version);
+typedef void NR_CALL NR_ClearDirectoryServers_t(void);
 /* server: never empty. */
-typedef void NR_AddDirectoryServer_t(const char* server);
+typedef void NR_CALL NR_AddDirectoryServer_t(const char* server);
 /* file: a bitmap file's path, or "" for none. */
-typedef void NR_SetSelectDlgImageFile_t(const char* file);
-typedef void NR_SetProxyDlgImageFile_t(const char* file);
-typedef void NR_SetDownloadDlgImageFile_t(const char* file);
+typedef void NR_CALL NR_SetSelectDlgImageFile_t(const char* file);
+typedef void NR_CALL NR_SetProxyDlgImageFile_t(const char* file);
+typedef void NR_CALL NR_SetDownloadDlgImageFile_t(const char* file);
 /* callback: NULL means the dialog shows no help button. */
-typedef void NR_SetSelectDlgHelpCallback_t(NR_HelpCallback callback);
-typedef void NR_SetProxyDlgHelpCallback_t(NR_HelpCallback callback);
-typedef void NR_SetDownloadDlgHelpCallback_t(NR_HelpCallback callback);
+typedef void NR_CALL NR_SetSelectDlgHelpCallback_t(NR_HelpCallback callback);
+typedef void NR_CALL NR_SetProxyDlgHelpCallback_t(NR_HelpCallback callback);
+typedef void NR_CALL NR_SetDownloadDlgHelpCallback_t(NR_HelpCallback callback);
 /* abortable: one byte; true lets the user cancel the check. Returns a result code. */
-typedef NR_RESULT NR_CheckForPatch_t(bool abortable);
+typedef NR_RESULT NR_CALL NR_CheckForPatch_t(bool abortable);
 /* Returns a result code. */
-typedef NR_RESULT NR_DownloadPatch_t(void);
+typedef NR_RESULT NR_CALL NR_DownloadPatch_t(void);
 /* Writes the downloaded patch file's full path into buffer as a zero-terminated string of at most
  * size-1 bytes; "" when there is no file. Always terminates the buffer. */
-typedef void NR_GetPatchFile_t(char* buffer, int32_t size);
+typedef void NR_CALL NR_GetPatchFile_t(char* buffer, int32_t size);
 
 #ifndef NORVPATCH_NO_PROTOTYPES
 NR_SetParentWindow_t NR_SetParentWindow;

@@ -18,6 +18,7 @@
 #include "platform/dialogmanager.h"
 #include "platform/resources.h"
 #include "res/resource.h"
+#include "tests/shared/FormTable.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/RecordingDlg.h"
 
@@ -30,9 +31,8 @@ using testing_support::Window;
 
 namespace {
 
-const std::vector<int> kTabOrder = {1001, 1005, 1006, 1007, 1008, 1009, 1020, 1010, 1025,
-                                    1022, 1024, 1026, 1028, 1011, 1027, 1023, 1018, 1003,
-                                    1000, 1002, 1019, 1004, 3,    1021, 2};
+const std::vector<int> kTabOrder(std::begin(form_table::kTabOrder),
+                                 std::end(form_table::kTabOrder));
 
 void FocusOn(CDialog& dlg, int nID) {
     QWidget* pWidget = Item(dlg, nID);

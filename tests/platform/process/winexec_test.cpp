@@ -11,8 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -43,23 +41,32 @@ void pause_briefly() {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : s.substr(first);
 }
 
-// Waits (up to 30 s) for the helper's marker, which appears whole, and reads it.
+// Whether a thread of this process has a child, running or not yet collected. Read from /proc
+// only: waiting for a child here would take it from the platform, which collects its own.
+bool has_children() {
+    std::error_code ignored;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", ignored))
+        if (!trimmed(ReadBytes((task.path() / "children").string()).value_or("")).empty())
+            return true;
+    return false;
+}
+
+// Waits (up to 30 s) for the helper's marker, which appears whole, and reads it. A helper that
+// has ended without one will not write it: then there is nothing to wait for.
 std::optional<Report> wait_for_report(const std::string& marker) {
-    for (int i = 0; i < 3000 && !fs::exists(marker); ++i)
+    for (int i = 0; i < 3000 && !fs::exists(marker); ++i) {
+        if (!has_children() && !fs::exists(marker))
+            return std::nullopt;
         pause_briefly();
+    }
     if (!fs::exists(marker))
         return std::nullopt;
-    const std::string content = read_file(marker);
+    const std::string content = ReadBytes(marker).value_or("");
     const auto body = content.find("argv\n");
     if (body == std::string::npos)
         return std::nullopt;
@@ -92,7 +99,7 @@ std::optional<Report> wait_for_report(const std::string& marker) {
 bool collected(pid_t pid) {
     const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
     for (int i = 0; i < 3000; ++i) {
-        const std::string content = read_file(stat);
+        const std::string content = ReadBytes(stat).value_or("");
         if (content.empty())
             return true;
         std::istringstream rest(content.substr(content.rfind(')') + 2));

@@ -1,0 +1,18 @@
+// main() of the Windows tests: the patch library's imports bound as the program binds them
+// (here they find the recording fake beside the test executable), then every test.
+#include "platform/loader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    std::string strError;
+    if (!AfxLoadImports(strError)) {
+        std::fprintf(stderr, "%s\n", strError.c_str());
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}
