@@ -14,8 +14,8 @@ def read_xpm(path):
     width, height, ncolours, cpp = (int(v) for v in rows[0].split()[:4])
     colours = {}
     for line in rows[1:1 + ncolours]:
-        key, spec = line[:cpp], line[cpp:].split()
-        value = spec[spec.index("c") + 1]
+        key, words = line[:cpp], line[cpp:].split()
+        value = words[words.index("c") + 1]
         colours[key] = None if value.lower() == "none" else int(value.lstrip("#"), 16)
     pixels = [[colours[row[x * cpp:(x + 1) * cpp]] for x in range(width)]
               for row in rows[1 + ncolours:1 + ncolours + height]]
