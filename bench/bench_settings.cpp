@@ -1,20 +1,29 @@
-// The settings file's load (fifteen reads) and save (fifteen writes) against what they cannot
-// do without: one plain read and parse of the file, and fifteen atomic rewrites of it.
-#include <benchmark/benchmark.h>
+// bench_settings [ROUNDS=20]: the settings file's load (fifteen reads) and save (fifteen
+// writes) against what they cannot do without: one plain read and parse of the file, and
+// fifteen atomic rewrites of it; on files of 1 KB, 1 MB and 16 MB, in interleaved pairs. Each
+// side of a pair repeats its work for a batch sized so that the baseline takes a few
+// milliseconds, and the pair's ratio is of the two batches.
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/Paired.h"
 #include "platform/profile.h"
 
 namespace {
@@ -58,34 +67,27 @@ std::string MakeFile(const std::string& name, const std::string& bytes) {
     return path;
 }
 
-void Load(benchmark::State& state) {
-    const std::string bytes = Contents(std::size_t(state.range(0)));
-    // Two copies read in turn, so that every load finds the other file's parse in the cache and
-    // reads and parses its file once, as the program's one load at start does.
-    const std::string files[2] = {MakeFile("load-a.ini", bytes), MakeFile("load-b.ini", bytes)};
-    char buffer[260];
-    int turn = 0;
-    for (auto _ : state) {
-        const char* file = files[turn ^= 1].c_str();
-        for (const char* key : kKeys) {
-            GetPrivateProfileStringA(kSection, key, "", buffer, sizeof buffer, file);
-            benchmark::DoNotOptimize(buffer);
-        }
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
+// Keeps a result alive for the optimiser without costing anything.
+template <typename T> void Keep(T& value) {
+    asm volatile("" : : "g"(&value) : "memory");
 }
 
-std::string ReadWhole(const char* path) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    fstat(fd, &st);
-    std::string bytes(std::size_t(st.st_size), '\0');
-    std::size_t have = 0;
-    for (ssize_t n;
-         have < bytes.size() && (n = read(fd, bytes.data() + have, bytes.size() - have)) > 0;)
-        have += std::size_t(n);
-    close(fd);
-    return bytes;
+using Work = std::function<bool()>; // one unit of work; false when it failed
+
+Work Load(const std::string& bytes) {
+    // Two copies read in turn, so that every load finds the other file's parse in the cache and
+    // reads and parses its file once, as the program's one load at start does.
+    auto files = std::make_shared<std::array<std::string, 2>>(
+        std::array{MakeFile("load-a.ini", bytes), MakeFile("load-b.ini", bytes)});
+    return [files, turn = 0]() mutable {
+        char buffer[260];
+        const char* file = (*files)[turn ^= 1].c_str();
+        for (const char* key : kKeys) {
+            GetPrivateProfileStringA(kSection, key, "", buffer, sizeof buffer, file);
+            Keep(buffer);
+        }
+        return true;
+    };
 }
 
 std::string_view Trim(std::string_view s) {
@@ -98,12 +100,9 @@ std::string_view Trim(std::string_view s) {
 
 // The baseline: the file read once and every line split into section, key and value, as any
 // plain reader of the format does; what it finds is only counted.
-void ReadAndParse(benchmark::State& state) {
-    const std::string path = MakeFile("plain.ini", Contents(std::size_t(state.range(0))));
-    std::size_t size = 0;
-    for (auto _ : state) {
-        const std::string bytes = ReadWhole(path.c_str());
-        size = bytes.size();
+Work ReadAndParse(const std::string& contents) {
+    return [path = MakeFile("plain.ini", contents)] {
+        const std::string bytes = bench::ReadWholeFile(path.c_str());
         std::size_t sections = 0, keys = 0, text = 0;
         for (std::size_t pos = 0; pos < bytes.size();) {
             const char* lf =
@@ -125,43 +124,39 @@ void ReadAndParse(benchmark::State& state) {
                 text += Trim(line.substr(0, eq)).size() + Trim(line.substr(eq + 1)).size();
             }
         }
-        benchmark::DoNotOptimize(sections);
-        benchmark::DoNotOptimize(keys);
-        benchmark::DoNotOptimize(text);
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
+        Keep(sections);
+        Keep(keys);
+        Keep(text);
+        return !bytes.empty();
+    };
 }
 
-void Save(benchmark::State& state) {
-    const std::string bytes = Contents(std::size_t(state.range(0)));
-    const std::string file = MakeFile("save.ini", bytes);
+Work Save(const std::string& bytes) {
     // Two sets of values of the same lengths in turn: every write changes its key, and the file
     // keeps its size.
-    std::vector<std::string> values[2];
+    auto values = std::make_shared<std::array<std::vector<std::string>, 2>>();
     for (const char* key : kKeys) {
-        values[0].push_back(std::string("A value of ") + key);
-        values[1].push_back(std::string("B value of ") + key);
+        (*values)[0].push_back(std::string("A value of ") + key);
+        (*values)[1].push_back(std::string("B value of ") + key);
     }
-    int turn = 0;
-    for (auto _ : state) {
+    return [values, file = MakeFile("save.ini", bytes), turn = 0]() mutable {
         turn ^= 1;
         for (std::size_t k = 0; k < std::size(kKeys); ++k)
-            if (!WritePrivateProfileStringA(kSection, kKeys[k], values[turn][k].c_str(),
+            if (!WritePrivateProfileStringA(kSection, kKeys[k], (*values)[turn][k].c_str(),
                                             file.c_str()))
-                state.SkipWithError("a write failed");
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * 15 * std::int64_t(bytes.size()));
+                return false;
+        return true;
+    };
 }
 
 // The baseline: what a write does besides the edit itself, fifteen times - take the writers'
 // lock, open and stamp the file, write a temporary file with its bytes and permission bits,
 // flush it, rename it over the file, give the lock up.
-void AtomicRewrites(benchmark::State& state) {
-    const std::string bytes = Contents(std::size_t(state.range(0)));
+Work AtomicRewrites(const std::string& bytes) {
     const std::string file = MakeFile("rewrite.ini", bytes);
     const std::string lockPath = Folder() + "/.rewrite.ini.lock";
     const std::string temp = Folder() + "/.rewrite.ini.tmp";
-    for (auto _ : state) {
+    return [bytes, file, lockPath, temp] {
         for (int k = 0; k < 15; ++k) {
             const int lock =
                 open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -176,10 +171,8 @@ void AtomicRewrites(benchmark::State& state) {
             fchmod(fd, st.st_mode & 07777);
             for (std::size_t done = 0; done < bytes.size();) {
                 const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-                if (n <= 0) {
-                    state.SkipWithError("a write failed");
-                    break;
-                }
+                if (n <= 0)
+                    return false;
                 done += std::size_t(n);
             }
             fdatasync(fd);
@@ -190,19 +183,68 @@ void AtomicRewrites(benchmark::State& state) {
             unlink(lockPath.c_str());
             close(lock);
         }
+        return true;
+    };
+}
+
+// Seconds for count units of work, or a negative number when one failed.
+double Time(const Work& work, int count) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i)
+        if (!work())
+            return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Pairing {
+    const char* name;
+    Work subject, baseline;
+};
+
+// Pairs of batches, the order alternating; prints the ratios subject / baseline.
+bool Measure(const Pairing& p, std::size_t size, int rounds) {
+    // A batch takes the baseline about 5 ms, so that the clock's grain does not count.
+    int batch = 1;
+    for (double t; (t = Time(p.baseline, batch)) < 5e-3; batch *= 2)
+        if (t < 0)
+            return false;
+    std::vector<double> ratio, subjectUs, baselineUs;
+    for (int round = 0; round < rounds; ++round) {
+        double subject, baseline;
+        if (round % 2 == 0) {
+            subject = Time(p.subject, batch);
+            baseline = Time(p.baseline, batch);
+        } else {
+            baseline = Time(p.baseline, batch);
+            subject = Time(p.subject, batch);
+        }
+        if (subject < 0 || baseline < 0)
+            return false;
+        ratio.push_back(subject / baseline);
+        subjectUs.push_back(subject / batch * 1e6);
+        baselineUs.push_back(baseline / batch * 1e6);
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * 15 * std::int64_t(bytes.size()));
+    std::printf("%-5s %8zu bytes  ratio %s   (median %.1f us vs %.1f us)\n", p.name, size,
+                bench::Describe(bench::SpreadOf(ratio)).c_str(), bench::SpreadOf(subjectUs).median,
+                bench::SpreadOf(baselineUs).median);
+    return true;
 }
-
-void Sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(1 << 10)->Arg(1 << 20)->Arg(16 << 20)->UseRealTime()->Unit(benchmark::kMicrosecond);
-}
-
-BENCHMARK(ReadAndParse)->Apply(Sizes);
-BENCHMARK(Load)->Apply(Sizes);
-BENCHMARK(AtomicRewrites)->Apply(Sizes);
-BENCHMARK(Save)->Apply(Sizes);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    std::printf("Settings load against one read and parse, save against fifteen atomic rewrites: "
+                "%d interleaved pairs of batches, ratio = ours / baseline\n",
+                rounds);
+    for (const std::size_t size :
+         {std::size_t(1) << 10, std::size_t(1) << 20, std::size_t(16) << 20}) {
+        const std::string bytes = Contents(size);
+        if (!Measure({"load", Load(bytes), ReadAndParse(bytes)}, size, rounds) ||
+            !Measure({"save", Save(bytes), AtomicRewrites(bytes)}, size, rounds)) {
+            std::fprintf(stderr, "a read or write of the settings file failed\n");
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,77 +1,226 @@
-// Whole-process start-up: the driver's unattended run (the download switch) against a patch
-// library that finds and downloads at once a patch that does nothing, beside the minimal Qt
-// program. Each iteration starts the process and waits for it; the counters give the peak
-// resident memory of the last run.
-//
-//   BUILD_TYPE=Release BUILD_DIR=build-release scripts/build.sh
-//   build-release/bench/bench_startup --benchmark_repetitions=10 --benchmark_report_aggregates_only
-#include <benchmark/benchmark.h>
-
+// bench_startup [ROUNDS=20] [TIMEOUT_SECONDS=10]: the driver's unattended run (-download), a
+// whole process from spawn to exit, beside the minimal Qt program, in interleaved pairs:
+//   - with the recording fake library, which finds and downloads at once a patch that does
+//     nothing (/bin/true);
+//   - with the real library on the demo folder feed (build/demo-feed);
+//   - with the real library on the same feed served by a loopback HTTP server in this process,
+//     its catalogue signed with the build tree's key (by the build tree's signing tool).
+// Each driver runs from a folder of its own (copies of the driver and the library beside a
+// settings file written for the purpose), so nothing in build/bin is touched. A run that has not
+// ended within the timeout is killed and its line says it did not finish.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <spawn.h>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
 
-extern char** environ;
+#include "bench/FileServer.h"
+#include "bench/Paired.h"
 
 namespace {
 namespace fs = std::filesystem;
+using bench::ProcessRun;
 
-// Runs the program to its end; returns its peak resident set in kilobytes, or -1.
-long Run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return usage.ru_maxrss;
+struct Subject {
+    Subject(std::string name, fs::path driver) : name(std::move(name)), driver(std::move(driver)) {}
+    std::string name;
+    fs::path driver;
+    std::vector<double> wallRatio, rssRatio, wallMs, rssMib, floorWallMs, floorRssMib;
+    std::string stopped; // why the subject was given up, or empty
+};
+
+fs::path MakeScratch() {
+    std::string pattern = (fs::temp_directory_path() / "bench-startup-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    return pattern;
 }
 
-// The driver beside the fake library, in a folder of its own so that its settings file is
-// its own too.
-fs::path DriverFolder() {
-    static const fs::path folder = [] {
-        const fs::path dir = fs::temp_directory_path() / "patchdriver-bench-startup";
-        fs::create_directories(dir);
+// A driver folder as installed: the driver beside the fake library; or beside everything the
+// real library's folder holds (the parts it loads later, its trusted keys) but a settings file,
+// and a settings file of its own naming the feed.
+fs::path DriverFolder(const fs::path& scratch, const std::string& name, const fs::path& library,
+                      const std::string& feed) {
+    const fs::path dir = scratch / name;
+    fs::create_directories(dir);
+    if (feed.empty()) {
+        fs::copy_file(PATCHDRIVER_EXE, dir / "PatchDriver");
+        fs::copy_file(library, dir / "libNorvPatch.so");
+    } else {
+        for (const fs::directory_entry& e : fs::directory_iterator(library.parent_path()))
+            if (e.path().extension() != ".ini")
+                fs::copy(e.path(), dir / e.path().filename(), fs::copy_options::copy_symlinks);
         fs::copy_file(PATCHDRIVER_EXE, dir / "PatchDriver", fs::copy_options::overwrite_existing);
-        fs::copy_file(FAKE_LIBRARY, dir / "libNorvPatch.so", fs::copy_options::overwrite_existing);
-        return dir;
-    }();
-    return folder;
+    }
+    if (!feed.empty())
+        std::ofstream(dir / "PatchDriver.ini")
+            << "[ApplicationInfo]\n"
+            << "ProductName=NorvDemo\n"
+            << "DisplayName=Norv Demo\n"
+            << "PatchFolder=" << (dir / "patches").string() << "\n"
+            << "CurrentVersion=1.0\n"
+            << "DirectoryServer1=" << feed << "\n"
+            << "VersionCheckAbortable=1\n"
+            << "AutoDelete=0\n";
+    return dir / "PatchDriver";
 }
 
-void Measure(benchmark::State& state, const std::vector<std::string>& args) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The demo catalogue's signature by the build tree's key, made in scratch; empty on failure.
+std::string SignDemoCatalogue(const fs::path& scratch) {
+    const fs::path copy = scratch / "catalogue.ini";
+    fs::copy_file(fs::path(NORVPATCH_DEMO_FEED) / "catalogue.ini", copy);
+    if (!bench::RunProcess({NORVPATCH_SIGN_TOOL, "sign", NORVPATCH_SIGNING_KEY, copy.string()}, 30)
+             .Ok())
+        return {};
+    return ReadFile(scratch / "catalogue.ini.sig");
+}
+
+ProcessRun RunFloor(double timeout) {
+    return bench::RunProcess({MINIMAL_QT_EXE}, timeout);
+}
+
+ProcessRun RunDriver(const Subject& s, double timeout) {
+    const ProcessRun run = bench::RunProcess({s.driver.string(), "-download"}, timeout);
+    bench::KillOrphans(); // the patch the driver started, left running when it quit
+    return run;
+}
+
+std::string WhyStopped(const ProcessRun& run, double timeout) {
+    char text[128];
+    if (run.ending == ProcessRun::TimedOut)
+        std::snprintf(text, sizeof text, "did not finish within %.0f s (killed)", timeout);
+    else if (run.ending == ProcessRun::NotStarted)
+        std::snprintf(text, sizeof text, "could not be started");
+    else
+        std::snprintf(text, sizeof text, "ended with status %d", run.status);
+    return text;
+}
+
+// "; the library's last log line: ..." when the library logged anything.
+std::string LastLine(const fs::path& log) {
+    std::ifstream in(log);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty())
+            last = line;
+    return last.empty() ? "" : "; the library's last log line: " + last;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    const double timeout = argc > 2 ? std::atof(argv[2]) : 10;
+    bench::UseLoopbackEnvironment();
+    // What the fake library answers; the real library ignores these.
     setenv("FAKE_NORVPATCH_CHECK", "1", 1);
     setenv("FAKE_NORVPATCH_DOWNLOAD", "2", 1);
     setenv("FAKE_NORVPATCH_PATCH_FILE", "/bin/true", 1);
-    long nPeakKb = 0;
-    for (auto _ : state) {
-        nPeakKb = Run(args);
-        if (nPeakKb < 0) {
-            state.SkipWithError("the program failed");
-            return;
+    bench::AdoptOrphans();
+
+    const fs::path scratch = MakeScratch();
+    // Qt's runtime folder, private as Qt wants it, rather than a fallback it warns about.
+    fs::create_directory(scratch / "runtime");
+    fs::permissions(scratch / "runtime", fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", (scratch / "runtime").c_str(), 1);
+    const std::string signature = SignDemoCatalogue(scratch);
+    if (signature.empty()) {
+        std::fprintf(stderr, "cannot sign the demo feed's catalogue with the build tree's key\n");
+        return 1;
+    }
+    const bench::FileServer server("/demo-feed/", NORVPATCH_DEMO_FEED,
+                                   {{"/demo-feed/catalogue.ini.sig", signature}});
+    if (server.Port() == 0) {
+        std::fprintf(stderr, "cannot listen on loopback\n");
+        return 1;
+    }
+    std::vector<Subject> subjects = {
+        {"fake library", DriverFolder(scratch, "fake", FAKE_LIBRARY, "")},
+        {"real library, demo folder feed",
+         DriverFolder(scratch, "folder", NORVPATCH_LIBRARY, NORVPATCH_DEMO_FEED)},
+        {"real library, signed loopback http feed",
+         DriverFolder(scratch, "http", NORVPATCH_LIBRARY, server.Url("/demo-feed/"))},
+    };
+
+    // One run of each first, unmeasured: it fills the page cache, and a subject that cannot
+    // finish is found out once rather than in every round.
+    RunFloor(timeout);
+    // The library logs this run only, so that a run that stops can say where.
+    for (Subject& s : subjects) {
+        const std::string log = (scratch / (s.driver.parent_path().filename().string() + ".log"));
+        setenv("NORVPATCH_LOG", log.c_str(), 1);
+        const ProcessRun run = RunDriver(s, timeout);
+        unsetenv("NORVPATCH_LOG");
+        if (!run.Ok())
+            s.stopped = WhyStopped(run, timeout) + LastLine(log);
+    }
+
+    // Pairs alternate their order, so that a drift of the machine falls on both sides.
+    for (int round = 0; round < rounds; ++round) {
+        for (Subject& s : subjects) {
+            if (!s.stopped.empty())
+                continue;
+            ProcessRun floor, driver;
+            if (round % 2 == 0) {
+                floor = RunFloor(timeout);
+                driver = RunDriver(s, timeout);
+            } else {
+                driver = RunDriver(s, timeout);
+                floor = RunFloor(timeout);
+            }
+            if (!floor.Ok()) {
+                std::fprintf(stderr, "the minimal Qt program %s\n",
+                             WhyStopped(floor, timeout).c_str());
+                return 1;
+            }
+            if (!driver.Ok()) {
+                s.stopped = WhyStopped(driver, timeout);
+                continue;
+            }
+            s.wallRatio.push_back(driver.seconds / floor.seconds);
+            s.rssRatio.push_back(double(driver.peakRssKb) / double(floor.peakRssKb));
+            s.wallMs.push_back(driver.seconds * 1e3);
+            s.floorWallMs.push_back(floor.seconds * 1e3);
+            s.rssMib.push_back(double(driver.peakRssKb) / 1024);
+            s.floorRssMib.push_back(double(floor.peakRssKb) / 1024);
         }
     }
-    state.counters["peak_rss_kb"] = double(nPeakKb);
+
+    std::printf("Unattended run (PatchDriver -download) against the minimal Qt program: %d "
+                "interleaved pairs, ratio = driver / minimal\n",
+                rounds);
+    for (const Subject& s : subjects) {
+        std::printf("\n%s (%zu pairs)\n", s.name.c_str(), s.wallRatio.size());
+        if (!s.wallRatio.empty()) {
+            std::printf("  wall time ratio     %s\n",
+                        bench::Describe(bench::SpreadOf(s.wallRatio)).c_str());
+            std::printf("  peak RSS ratio      %s\n",
+                        bench::Describe(bench::SpreadOf(s.rssRatio)).c_str());
+            std::printf("  median wall         %.1f ms vs %.1f ms\n",
+                        bench::SpreadOf(s.wallMs).median, bench::SpreadOf(s.floorWallMs).median);
+            std::printf("  median peak RSS     %.1f MiB vs %.1f MiB\n",
+                        bench::SpreadOf(s.rssMib).median, bench::SpreadOf(s.floorRssMib).median);
+        }
+        if (!s.stopped.empty())
+            std::printf("  given up: the run %s\n", s.stopped.c_str());
+    }
+    // A child's peak is read as at least this process's own (posix_spawn shares the memory
+    // until exec): the figures above hold only while this process stays below the floor's.
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    std::printf("\nthis process's own peak RSS: %.1f MiB (no child's reading can be lower)\n",
+                double(self.ru_maxrss) / 1024);
+    fs::remove_all(scratch);
+    return 0;
 }
-
-void BM_DriverUnattendedRun(benchmark::State& state) {
-    Measure(state, {(DriverFolder() / "PatchDriver").string(), "-download"});
-}
-
-void BM_MinimalQtProgram(benchmark::State& state) { Measure(state, {MINIMAL_QT_EXE}); }
-} // namespace
-
-BENCHMARK(BM_MinimalQtProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DriverUnattendedRun)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();

@@ -1,0 +1,112 @@
+#include "bench/FileServer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace bench {
+
+FileServer::FileServer(std::string prefix, std::string folder,
+                       std::map<std::string, std::string> inMemory)
+    : m_prefix(std::move(prefix)), m_folder(std::move(folder)), m_inMemory(std::move(inMemory)) {
+    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(m_listen, 16) != 0 ||
+        getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        return;
+    m_port = ntohs(addr.sin_port);
+    m_thread = std::thread([this] { Serve(); });
+}
+
+FileServer::~FileServer() {
+    m_stopping = true;
+    if (m_listen >= 0)
+        shutdown(m_listen, SHUT_RDWR); // wakes the accept
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_listen >= 0)
+        close(m_listen);
+}
+
+std::string FileServer::Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+}
+
+void FileServer::Serve() {
+    while (!m_stopping) {
+        const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // shut down, or the socket is unusable
+        }
+        Answer(fd);
+        close(fd);
+    }
+}
+
+namespace {
+bool SendAll(int fd, const std::string& bytes) {
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += std::size_t(n);
+    }
+    return true;
+}
+} // namespace
+
+void FileServer::Answer(int fd) {
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return;
+        request.append(buffer, std::size_t(n));
+    }
+    // "GET /path HTTP/1.1": the path without a query.
+    const std::size_t start = request.find(' ') + 1;
+    std::string path = request.substr(start, request.find(' ', start) - start);
+    path = path.substr(0, path.find('?'));
+    const bool get = request.compare(0, 4, "GET ") == 0;
+    std::string body;
+    int file = -1;
+    off_t size = 0;
+    if (const auto kept = m_inMemory.find(path); get && kept != m_inMemory.end()) {
+        body = kept->second;
+        size = off_t(body.size());
+    } else if (get && path.compare(0, m_prefix.size(), m_prefix) == 0 &&
+               path.find("..") == std::string::npos) {
+        file = open((m_folder + "/" + path.substr(m_prefix.size())).c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (file >= 0 && (fstat(file, &st) != 0 || !S_ISREG(st.st_mode))) {
+            close(file);
+            file = -1;
+        }
+        size = st.st_size;
+    }
+    const bool found = file >= 0 || !body.empty();
+    const std::string head = std::string(found ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
+                             "\r\nContent-Length: " + std::to_string(found ? size : 0) +
+                             "\r\nConnection: close\r\n\r\n";
+    const std::string answer = head + body;
+    bool sent = SendAll(fd, answer);
+    for (off_t offset = 0; sent && file >= 0 && offset < size;)
+        sent = sendfile(fd, file, &offset, std::size_t(size - offset)) > 0;
+    if (file >= 0)
+        close(file);
+}
+
+} // namespace bench

@@ -1,0 +1,40 @@
+// A very small HTTP/1.1 server on 127.0.0.1 for the start-up benchmark: GET of a path under a
+// prefix answers with the file of that name under a folder, sent from disk at each request;
+// other bodies can be given in memory. One connection at a time, each closed after its answer;
+// 404 for anything else. It keeps the benchmark's own process small, unlike the tests' server,
+// which holds every body in memory: a child started with posix_spawn inherits its parent's
+// peak resident set as the floor of its own.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <thread>
+
+namespace bench {
+
+class FileServer {
+public:
+    // Serves prefix + "<relative path>" from folder, and the paths of inMemory (which win) from
+    // memory, from now on; Port() is 0 if it could not listen.
+    FileServer(std::string prefix, std::string folder, std::map<std::string, std::string> inMemory);
+    ~FileServer();
+    FileServer(const FileServer&) = delete;
+    FileServer& operator=(const FileServer&) = delete;
+
+    int Port() const { return m_port; }
+    std::string Url(const std::string& path) const;
+
+private:
+    void Serve();
+    void Answer(int fd);
+
+    const std::string m_prefix, m_folder;
+    const std::map<std::string, std::string> m_inMemory;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stopping = false;
+    std::thread m_thread;
+};
+
+} // namespace bench
