@@ -45,10 +45,14 @@ public:
 
     // The line that starts at begin; begin never goes back between calls.
     Line At(std::size_t begin) {
-        const std::size_t end = std::min(Next('\n', begin, lf_), Next('\r', begin, cr_));
-        if (end == bytes_.size())
+        return Ended(bytes_, begin, std::min(Next('\n', begin, lf_), Next('\r', begin, cr_)));
+    }
+
+    // The line that starts at begin and whose content ends at end.
+    static Line Ended(const std::string& bytes, std::size_t begin, std::size_t end) {
+        if (end == bytes.size())
             return {begin, end, end};
-        const bool crlf = bytes_[end] == '\r' && end + 1 < bytes_.size() && bytes_[end + 1] == '\n';
+        const bool crlf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
         return {begin, end, end + (crlf ? 2 : 1)};
     }
 
@@ -110,14 +114,22 @@ ProfileText::ProfileText(std::string bytes) : bytes_(std::move(bytes)) {
     Parse();
 }
 
+std::size_t ProfileText::FirstLine() const {
+    return bytes_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+}
+
+void ProfileText::NoteFirstLine(std::size_t end, std::size_t next) {
+    lineEnd_ = next == end ? "\n" : bytes_.substr(end, next - end);
+}
+
 void ProfileText::Parse() {
     sections_.clear();
     sectionMemo_.clear();
     keysMemo_.clear();
-    std::size_t pos = bytes_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    std::size_t pos = FirstLine();
     LineReader lines(bytes_);
     const Line first = lines.At(pos);
-    lineEnd_ = first.next == first.end ? "\n" : bytes_.substr(first.end, first.next - first.end);
+    NoteFirstLine(first.end, first.next);
     // Only section headers are noted here; a section's keys are looked at when it is first asked
     // for, so that a file with many sections costs one pass over its lines.
     while (pos < bytes_.size()) {
@@ -125,6 +137,81 @@ void ProfileText::Parse() {
         if (auto name = HeaderName(bytes_, line))
             sections_.push_back({line.begin, line.next, name->first, name->second});
         pos = line.next;
+    }
+}
+
+void ProfileText::Edited(std::size_t at, std::size_t removed, std::size_t added) {
+    // Whether the text starts with a byte-order mark, and so where its first line starts, is a
+    // matter of its first three bytes.
+    const std::size_t start = FirstLine();
+    if (at <= kByteOrderMark.size()) {
+        Parse();
+        return;
+    }
+    // Whether a line starts at q (past the first line's start) depends on the bytes at q - 1 and
+    // q alone. So the lines that start before at are those of the old text, and the lines that
+    // start after at + added are, moved by the edit's length, those of the old text too. Only the
+    // lines from the one holding the byte before at up to the first line start past at + added
+    // are read again; a parse so patched is the parse of the new bytes.
+    const auto startsLine = [this](std::size_t q) {
+        const char before = bytes_[q - 1];
+        return before == '\n' || (before == '\r' && (q == bytes_.size() || bytes_[q] != '\n'));
+    };
+    std::size_t from = at - 1;
+    while (from > start && !startsLine(from))
+        --from;
+    std::vector<Section> found;
+    std::size_t pos = from;
+    while (pos < bytes_.size() && pos <= at + added) {
+        // A few short lines: searched byte by byte, never through the rest of the text.
+        std::size_t end = pos;
+        while (end < bytes_.size() && bytes_[end] != '\n' && bytes_[end] != '\r')
+            ++end;
+        const Line line = LineReader::Ended(bytes_, pos, end);
+        if (pos == start)
+            NoteFirstLine(line.end, line.next);
+        if (auto name = HeaderName(bytes_, line))
+            found.push_back({line.begin, line.next, name->first, name->second});
+        pos = line.next;
+    }
+    const std::size_t resumed = pos;
+    const std::size_t resumedBefore = resumed + removed - added; // where it stood in the old text
+
+    const auto byHeader = [](const Section& s, std::size_t at) { return s.header < at; };
+    const auto first = std::lower_bound(sections_.begin(), sections_.end(), from, byHeader);
+    const auto last = std::lower_bound(first, sections_.end(), resumedBefore, byHeader);
+    const bool headersMoved = first != last || !found.empty();
+    const std::size_t index = std::size_t(first - sections_.begin());
+    const auto tail = sections_.erase(first, last);
+    sections_.insert(tail, found.begin(), found.end());
+    const auto shift = [&](std::size_t& offset) { offset = offset + added - removed; };
+    for (std::size_t i = index + found.size(); added != removed && i < sections_.size(); ++i) {
+        Section& s = sections_[i];
+        shift(s.header), shift(s.body), shift(s.nameBegin), shift(s.nameEnd);
+    }
+    if (headersMoved) {
+        // Section numbers and names may have changed: looked up afresh when next asked for.
+        sectionMemo_.clear();
+        keysMemo_.clear();
+        return;
+    }
+    // The sections, their names and numbers are as they were. The keys of one that ends before
+    // the lines read again stand; those of one that starts after them moved with the edit; the
+    // one that holds those lines is read again when next asked for.
+    for (auto it = keysMemo_.begin(); it != keysMemo_.end();) {
+        const Section& s = sections_[std::size_t(it->first)];
+        if (SectionEnd(it->first) <= from) {
+            ++it;
+        } else if (s.header >= resumed) {
+            Keys& keys = it->second;
+            shift(keys.insertAt);
+            for (auto& [name, e] : keys.first)
+                shift(e.lineBegin), shift(e.lineNext), shift(e.rawBegin), shift(e.rawEnd),
+                    shift(e.begin), shift(e.end);
+            ++it;
+        } else {
+            it = keysMemo_.erase(it);
+        }
     }
 }
 
@@ -237,20 +324,23 @@ bool ProfileText::Set(std::string_view section, std::string_view key, std::strin
     const std::string clean = Sanitized(value);
     const int index = SectionIndex(section);
     if (index < 0) {
-        std::string added(EndingBefore(bytes_.size()));
+        const std::size_t at = bytes_.size();
+        std::string added(EndingBefore(at));
         added.append("[").append(section).append("]").append(lineEnd_);
         added.append(key).append("=").append(clean).append(lineEnd_);
         bytes_ += added;
+        Edited(at, 0, added.size());
     } else if (const Entry* entry = EntryOf(section, key)) {
-        bytes_.replace(entry->rawBegin, entry->rawEnd - entry->rawBegin, clean);
+        const std::size_t at = entry->rawBegin, removed = entry->rawEnd - entry->rawBegin;
+        bytes_.replace(at, removed, clean);
+        Edited(at, removed, clean.size());
     } else {
         const std::size_t at = KeysOf(index).insertAt;
         std::string added(EndingBefore(at));
         added.append(key).append("=").append(clean).append(lineEnd_);
         bytes_.insert(at, added);
+        Edited(at, 0, added.size());
     }
-    // Parsed anew rather than patched up, so that the parse is always that of the bytes.
-    Parse();
     return true;
 }
 
@@ -258,8 +348,9 @@ bool ProfileText::RemoveKey(std::string_view section, std::string_view key) {
     const Entry* entry = EntryOf(section, key);
     if (!entry)
         return false;
-    bytes_.erase(entry->lineBegin, entry->lineNext - entry->lineBegin);
-    Parse();
+    const std::size_t at = entry->lineBegin, removed = entry->lineNext - entry->lineBegin;
+    bytes_.erase(at, removed);
+    Edited(at, removed, 0);
     return true;
 }
 
@@ -268,7 +359,8 @@ bool ProfileText::RemoveSection(std::string_view section) {
     if (index < 0)
         return false;
     const std::size_t header = sections_[std::size_t(index)].header;
-    bytes_.erase(header, SectionEnd(index) - header);
-    Parse();
+    const std::size_t removed = SectionEnd(index) - header;
+    bytes_.erase(header, removed);
+    Edited(header, removed, 0);
     return true;
 }

@@ -81,6 +81,10 @@ private:
     };
 
     void Parse();
+    // Brings the parse up to date after bytes_[at, at + removed) became added other bytes.
+    void Edited(std::size_t at, std::size_t removed, std::size_t added);
+    std::size_t FirstLine() const;
+    void NoteFirstLine(std::size_t end, std::size_t next);
     int SectionIndex(std::string_view section);
     Keys& KeysOf(int index);
     const Entry* EntryOf(std::string_view section, std::string_view key);

@@ -62,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ProfileText original(before);
     ProfileText text(before);
+    // Sections and keys looked up before the edit, so that what the edit leaves of those
+    // look-ups is checked below along with the rest of the parse.
+    for (const auto& [s, k] : Probes(before, section, key))
+        Read(text, s, k);
     bool changed = false;
     if (op == 'k')
         changed = text.RemoveKey(section, key);
@@ -70,12 +74,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else
         changed = text.Set(section, key, value);
 
-    const std::string& after = text.Bytes();
+    const std::string after = text.Bytes(); // a copy: the second edit below changes text
     FUZZ_CHECK(changed || after == before);
     ProfileText fresh(after);
     const auto probes = Probes(before + "\n" + after, section, key);
     for (const auto& [s, k] : probes)
         FUZZ_CHECK(Read(text, s, k) == Read(fresh, s, k));
+    {
+        // A second edit lands where it would in a fresh parse: where a key goes and what a line
+        // holds are read from the parse the first edit left.
+        ProfileText again(after);
+        const std::string other = std::string(key) + "_";
+        FUZZ_CHECK(text.Set(section, other, value) == again.Set(section, other, value));
+        FUZZ_CHECK(text.RemoveKey(section, key) == again.RemoveKey(section, key));
+        FUZZ_CHECK(text.Bytes() == again.Bytes());
+    }
     if (!changed)
         return 0;
 
