@@ -7,8 +7,10 @@
 namespace norvpatch {
 
 namespace {
-constexpr std::size_t kBlockSize = 1 << 20;
-constexpr std::size_t kMaxQueued = 16; // blocks waiting, so at most 16 MB in memory
+// Blocks small enough to stay in the caches between the copy in, the hash and the write: with
+// blocks of 1 MiB each pass read from memory, and a 1 GB download ran at about 0.6x the speed.
+constexpr std::size_t kBlockSize = 256 * 1024;
+constexpr std::size_t kMaxQueued = 64; // blocks waiting, so at most 16 MB in memory
 } // namespace
 
 PatchWriter::PatchWriter(int fd) : m_fd(fd) {
