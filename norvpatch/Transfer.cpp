@@ -239,11 +239,8 @@ void Transfer::ReadLocalInto(int fd, std::uint64_t offset, std::uint64_t size) {
     // A byte more than the file held at the look: one that has grown since is read on.
     text.resize(std::size_t(std::min<std::uint64_t>(have + size + 1, m_localLimit + 1)));
     while (!m_cancel) {
-        if (have == text.size()) {
-            if (have > m_localLimit)
-                break;
+        if (have == text.size())
             text.resize(std::min(have + kLocalBlock, m_localLimit + 1));
-        }
         const ssize_t n = pread(fd, text.data() + have, std::min(text.size() - have, kLocalChunk),
                                 off_t(offset + m_received));
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
