@@ -54,8 +54,16 @@ WaitWindow::WaitWindow(QWidget* parent, bool cancellable, bool attended)
         setWindowFlag(Qt::WindowCloseButtonHint, false);
 }
 
+void WaitWindow::EnsureBuilt() {
+    if (!m_built) {
+        m_built = true;
+        Build();
+    }
+}
+
 void WaitWindow::Appear() {
     if (m_attended) {
+        EnsureBuilt();
         show();
         return;
     }
@@ -63,7 +71,10 @@ void WaitWindow::Appear() {
         return;
     m_appearTimer = new QTimer(this);
     m_appearTimer->setSingleShot(true);
-    connect(m_appearTimer, &QTimer::timeout, this, [this] { show(); });
+    connect(m_appearTimer, &QTimer::timeout, this, [this] {
+        EnsureBuilt();
+        show();
+    });
     m_appearTimer->start(500);
 }
 
@@ -115,6 +126,7 @@ void WaitWindow::AddRunningProxyButton(QDialogButtonBox* buttons) {
 WaitWindow::Choice WaitWindow::ShowReport(const std::string& headline,
                                           const std::vector<std::string>& reasons,
                                           const std::vector<std::string>& trace) {
+    EnsureBuilt();
     DropReport();
     m_report = new QWidget;
     m_report->setObjectName("failureReport");
@@ -203,6 +215,7 @@ void WaitWindow::DropReport() {
 }
 
 void WaitWindow::ShowWorking() {
+    EnsureBuilt();
     DropReport();
     if (m_working)
         m_working->show();

@@ -79,11 +79,15 @@ protected:
     // and the flow starts over with them.
     void AddRunningProxyButton(QDialogButtonBox* buttons);
     virtual void ResetProgress() {}
+    // Makes the window's contents, once, right before it is first shown (or turned into a
+    // report): a step that ends before an unattended window appears builds none of it.
+    virtual void Build() {}
 
 private:
     enum class Stop { None, Cancel, Restart };
     void StopWith(Stop why);
     void DropReport();
+    void EnsureBuilt();
 
     bool m_cancellable;
     bool m_attended;
@@ -95,6 +99,7 @@ private:
     QWidget* m_report = nullptr;
     QEventLoop* m_reportLoop = nullptr;
     QTimer* m_appearTimer = nullptr;
+    bool m_built = false;
 };
 
 class Transfer;

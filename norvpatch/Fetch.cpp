@@ -23,6 +23,7 @@ Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindo
         f.text.append(data, n);
         return true;
     });
+    t.CollectLocalInto(&f.text, kSmallFileLimit);
     transfer = &t;
     f.cancelled = !RunResponsive(t, window);
     f.outcome = t.Outcome();

@@ -7,12 +7,15 @@
 namespace norvpatch {
 
 namespace {
-constexpr std::size_t kBlockSize = 1 << 20;
-constexpr std::size_t kMaxQueued = 16; // blocks waiting, so at most 16 MB in memory
+// Blocks small enough to stay in the caches between the copy in, the hash and the write: with
+// blocks of 1 MiB each pass read from memory, and a 1 GB download ran at about 0.6x the speed.
+constexpr std::size_t kBlockSize = 256 * 1024;
+constexpr std::size_t kMaxQueued = 64; // blocks waiting, so at most 16 MB in memory
 } // namespace
 
 PatchWriter::PatchWriter(int fd) : m_fd(fd) {
     m_current.reserve(kBlockSize);
+    m_hasher = std::thread([this] { Hash(); });
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -35,7 +38,8 @@ bool PatchWriter::Write(const char* data, std::size_t size) {
 
 void PatchWriter::Push() {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_queue.size() < kMaxQueued || m_failed; });
+    m_changed.wait(lock,
+                   [this] { return m_queue.size() + m_hashed.size() < kMaxQueued || m_failed; });
     m_queue.push_back(std::move(m_current));
     if (!m_spare.empty()) {
         m_current = std::move(m_spare.back());
@@ -48,11 +52,15 @@ void PatchWriter::Push() {
     m_changed.notify_all();
 }
 
+bool PatchWriter::Idle() const {
+    return m_queue.empty() && m_hashed.empty() && !m_hashing && !m_busy;
+}
+
 bool PatchWriter::Drain() {
     if (!m_current.empty())
         Push();
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return (m_queue.empty() && !m_busy) || m_failed; });
+    m_changed.wait(lock, [this] { return Idle() || m_failed; });
     return !m_failed;
 }
 
@@ -86,10 +94,37 @@ bool PatchWriter::Finish() {
             m_closing = true;
         }
         m_changed.notify_all();
+        m_hasher.join();
         m_thread.join();
         m_digest = m_hash->Hex();
     }
     return !m_failed;
+}
+
+// The digest is taken on a thread of its own, a block ahead of the writes: hashing and writing
+// each cost about as much as the transfer, so doing them one after the other would halve it.
+void PatchWriter::Hash() {
+    for (;;) {
+        Block block;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_queue.empty() || m_closing; });
+            if (m_queue.empty()) {
+                m_hasherDone = true;
+                m_changed.notify_all();
+                return;
+            }
+            block = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_hashing = true;
+        }
+        if (!Failed())
+            m_hash->Update(block.data(), block.size());
+        std::lock_guard lock(m_mutex);
+        m_hashed.push_back(std::move(block));
+        m_hashing = false;
+        m_changed.notify_all();
+    }
 }
 
 void PatchWriter::Run() {
@@ -97,17 +132,15 @@ void PatchWriter::Run() {
         Block block;
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return !m_queue.empty() || m_closing; });
-            if (m_queue.empty())
+            m_changed.wait(lock, [this] { return !m_hashed.empty() || m_hasherDone; });
+            if (m_hashed.empty())
                 return;
-            block = std::move(m_queue.front());
-            m_queue.pop_front();
+            block = std::move(m_hashed.front());
+            m_hashed.pop_front();
             m_busy = true;
-            m_changed.notify_all();
         }
         bool failed = false;
-        if (!m_failed) {
-            m_hash->Update(block.data(), block.size());
+        if (!Failed()) {
             for (std::size_t done = 0; done < block.size();) {
                 const ssize_t w = ::write(m_fd, block.data() + done, block.size() - done);
                 if (w < 0 && errno == EINTR)

@@ -1,4 +1,4 @@
-// Stores a patch as it arrives: writes it to a file descriptor and hashes it on a thread of its
+// Stores a patch as it arrives: writes it to a file descriptor and hashes it on threads of its
 // own, so that the thread receiving from the network only receives. Write(), Drain() and
 // Restart() are called from one thread at a time (the transfer's, or the one finishing the
 // download); Finish() from any, once.
@@ -44,22 +44,28 @@ public:
 private:
     using Block = std::vector<char>;
     void Push();
+    bool Idle() const; // under m_mutex
+    void Hash();
     void Run();
 
     int m_fd;
     Block m_current;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<Block> m_queue;
+    std::deque<Block> m_queue;  // to be hashed
+    std::deque<Block> m_hashed; // to be written
     std::vector<Block> m_spare;
     bool m_closing = false;
     bool m_finished = false;
     bool m_failed = false;
     int m_error = 0;
     std::uint64_t m_written = 0;
-    bool m_busy = false; // the thread holds a block it has not yet written
+    bool m_hashing = false;    // the hashing thread holds a block
+    bool m_hasherDone = false; // it has ended: nothing more comes to the writing one
+    bool m_busy = false;       // the writing thread holds a block it has not yet written
     std::unique_ptr<Sha256> m_hash = std::make_unique<Sha256>();
     std::string m_digest;
+    std::thread m_hasher;
     std::thread m_thread;
 };
 

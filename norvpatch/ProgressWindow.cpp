@@ -39,9 +39,12 @@ private:
 
 ProgressWindow::ProgressWindow(QWidget* parent, const std::string& title, bool cancellable,
                                bool attended)
-    : WaitWindow(parent, cancellable, attended) {
+    : WaitWindow(parent, cancellable, attended), m_cancellable(cancellable) {
     setObjectName("NorvPatchProgressDialog");
     setWindowTitle(QString::fromStdString(title));
+}
+
+void ProgressWindow::Build() {
     auto* layout = new QVBoxLayout(this);
     auto* working = new QWidget;
     auto* column = new QVBoxLayout(working);
@@ -57,7 +60,7 @@ ProgressWindow::ProgressWindow(QWidget* parent, const std::string& title, bool c
     column->addWidget(bar);
     auto* buttons = new QDialogButtonBox;
     AddRunningProxyButton(buttons);
-    if (cancellable) {
+    if (m_cancellable) {
         QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
         cancel->setObjectName("cancelButton");
         connect(cancel, &QPushButton::clicked, this, [this] { RequestCancel(); });
@@ -65,17 +68,21 @@ ProgressWindow::ProgressWindow(QWidget* parent, const std::string& title, bool c
     column->addWidget(buttons);
     layout->addWidget(working);
     SetWorkingPart(working, layout);
+    m_status->SetParts(m_before, m_url, m_after);
     resize(560, sizeHint().height());
 }
 
 void ProgressWindow::SetStatus(const std::string& text) {
-    m_status->SetParts(QString::fromStdString(text), {}, {});
+    SetStatus(text, {}, {});
 }
 
 void ProgressWindow::SetStatus(const std::string& before, const std::string& url,
                                const std::string& after) {
-    m_status->SetParts(QString::fromStdString(before), QString::fromStdString(url),
-                       QString::fromStdString(after));
+    m_before = QString::fromStdString(before);
+    m_url = QString::fromStdString(url);
+    m_after = QString::fromStdString(after);
+    if (m_status)
+        m_status->SetParts(m_before, m_url, m_after);
 }
 
 } // namespace norvpatch

@@ -18,8 +18,13 @@ public:
     // before, url and after on one line; when they do not fit, the url loses its middle.
     void SetStatus(const std::string& before, const std::string& url, const std::string& after);
 
+protected:
+    void Build() override;
+
 private:
-    StatusLabel* m_status;
+    bool m_cancellable;
+    QString m_before, m_url, m_after; // the status, kept for a window not yet built
+    StatusLabel* m_status = nullptr;
 };
 
 } // namespace norvpatch

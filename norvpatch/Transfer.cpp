@@ -18,6 +18,8 @@ namespace norvpatch {
 
 namespace {
 constexpr std::size_t kLocalBlock = 256 * 1024;
+constexpr std::size_t kLocalChunk = 4 << 20; // a read into memory, between looks at cancel
+constexpr const char* kSinkRefused = "more data than expected, or it could not be stored";
 
 long SecondsFromEnvironment(const char* name, long fallback) {
     const char* text = std::getenv(name);
@@ -210,6 +212,11 @@ void Transfer::RunLocal() {
         close(fd);
         return;
     }
+    if (m_localText) {
+        ReadLocalInto(fd, offset, std::uint64_t(st.st_size) - offset);
+        close(fd);
+        return;
+    }
     std::vector<char> buffer(kLocalBlock);
     while (!m_cancel) {
         const ssize_t n = pread(fd, buffer.data(), buffer.size(), off_t(offset + m_received));
@@ -223,6 +230,37 @@ void Transfer::RunLocal() {
             break;
     }
     close(fd);
+}
+
+// Read in place: a catalogue of many megabytes is not copied once more on its way.
+void Transfer::ReadLocalInto(int fd, std::uint64_t offset, std::uint64_t size) {
+    std::string& text = *m_localText;
+    std::size_t have = text.size();
+    // A byte more than the file held at the look: one that has grown since is read on.
+    text.resize(std::size_t(std::min<std::uint64_t>(have + size + 1, m_localLimit + 1)));
+    while (!m_cancel) {
+        if (have == text.size())
+            text.resize(std::min(have + kLocalBlock, m_localLimit + 1));
+        const ssize_t n = pread(fd, text.data() + have, std::min(text.size() - have, kLocalChunk),
+                                off_t(offset + m_received));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n < 0) {
+            Fail(TransferFailure::Other, std::strerror(errno));
+            break;
+        }
+        if (n == 0)
+            break;
+        have += std::size_t(n);
+        m_received += std::uint64_t(n);
+        if (have > m_localLimit) {
+            Fail(TransferFailure::SinkRefused, kSinkRefused);
+            break;
+        }
+        if (!Watch())
+            break;
+    }
+    text.resize(std::min(have, m_localLimit));
 }
 
 // On the first byte of a response's body: a 206 must be the range asked for.
@@ -247,7 +285,7 @@ bool Transfer::BeginBody(long status, const std::string& contentRange, std::int6
 
 bool Transfer::Deliver(const char* data, std::size_t size) {
     if (m_sink && !m_sink(data, size)) {
-        Fail(TransferFailure::SinkRefused, "more data than expected, or it could not be stored");
+        Fail(TransferFailure::SinkRefused, kSinkRefused);
         return false;
     }
     m_received += size;

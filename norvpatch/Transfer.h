@@ -95,6 +95,14 @@ public:
     // again (see Begin); any other range answer fails the transfer.
     void ResumeFrom(std::uint64_t offset, std::uint64_t total, Begin begin);
 
+    // Before Start, for a file wanted whole in memory: a local file's bytes go straight into
+    // *text, not through the sink (a network transfer's still go to the sink). More than limit
+    // bytes in all fails the transfer as a sink's refusal does.
+    void CollectLocalInto(std::string* text, std::size_t limit) {
+        m_localText = text;
+        m_localLimit = limit;
+    }
+
     // Starts the worker; onFinished runs on the worker thread when the transfer has ended.
     void Start(std::function<void()> onFinished);
     void Cancel();
@@ -111,6 +119,7 @@ private:
     friend class Job;
     void Run();
     void RunLocal();
+    void ReadLocalInto(int fd, std::uint64_t offset, std::uint64_t size);
     bool BeginBody(long status, const std::string& contentRange, std::int64_t contentLength);
     bool Deliver(const char* data, std::size_t size); // false: stop the transfer
     bool Watch();                                     // false: a limit was passed
@@ -120,6 +129,8 @@ private:
     NetworkSettings m_settings;
     Sink m_sink;
     Begin m_begin;
+    std::string* m_localText = nullptr;
+    std::size_t m_localLimit = 0;
     std::uint64_t m_resumeFrom = 0;
     std::uint64_t m_total = 0;
     std::function<void()> m_onFinished;

@@ -30,6 +30,18 @@ public:
                   CatalogueSection("NorvDemo", version, "patch.sh", kPatch));
         return Folder(name);
     }
+    // A folder feed announcing 1.1 in a catalogue of exactly bytes, comment lines before it.
+    std::string BigFolderFeed(const std::string& name, std::size_t bytes) {
+        const std::string section = CatalogueSection("NorvDemo", "1.1", "patch.sh", kPatch);
+        std::string text;
+        text.reserve(bytes);
+        const std::string line = ";" + std::string(98, 'x') + "\n";
+        while (text.size() + line.size() + section.size() < bytes)
+            text += line;
+        text += ";" + std::string(bytes - text.size() - section.size() - 2, 'x') + "\n";
+        WriteFile(Folder(name) + "/catalogue.ini", text + section);
+        return Folder(name);
+    }
     // An http feed under /prefix/ announcing version, signed as asked.
     enum class Sig { Trusted, Untrusted, Missing, Garbage };
     std::string HttpFeed(const std::string& prefix, const std::string& version, Sig sig,
@@ -137,6 +149,14 @@ INSTANTIATE_TEST_SUITE_P(
         ServerCase{"FolderSameVersion",
                    [](CheckFixture& f) { return std::vector{f.FolderFeed("a", "1.0")}; },
                    NR_UP_TO_DATE},
+        ServerCase{"FolderCatalogueOf64MiB",
+                   [](CheckFixture& f) { return std::vector{f.BigFolderFeed("a", 64 << 20)}; },
+                   NR_PATCH_FOUND},
+        ServerCase{
+            "FolderCatalogueOverTheLimit",
+            [](CheckFixture& f) { return std::vector{f.BigFolderFeed("a", (64 << 20) + 1)}; },
+            NR_NO_CONNECTION,
+            {"file://{dir}/a/catalogue.ini: more data than expected, or it could not be stored"}},
         ServerCase{"FileUrlNewer",
                    [](CheckFixture& f) {
                        return std::vector{
