@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include "norvpatch/Feed.h"
 #include "norvpatch/Log.h"
@@ -217,16 +217,17 @@ void Transfer::RunLocal() {
         close(fd);
         return;
     }
-    std::vector<char> buffer(kLocalBlock);
+    // Left uninitialised: pread fills what is used, and a small file then touches few pages.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kLocalBlock);
     while (!m_cancel) {
-        const ssize_t n = pread(fd, buffer.data(), buffer.size(), off_t(offset + m_received));
+        const ssize_t n = pread(fd, buffer.get(), kLocalBlock, off_t(offset + m_received));
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n < 0) {
             Fail(TransferFailure::Other, std::strerror(errno));
             break;
         }
-        if (n == 0 || !Deliver(buffer.data(), std::size_t(n)) || !Watch())
+        if (n == 0 || !Deliver(buffer.get(), std::size_t(n)) || !Watch())
             break;
     }
     close(fd);

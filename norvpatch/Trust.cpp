@@ -4,7 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <dlfcn.h>
+// SHA256_Init and its kin are deprecated in favour of EVP, but EVP's first digest loads
+// OpenSSL's configuration and provider tables (about 2 MiB and 1.5 ms); the low-level calls run
+// the same assembly without them, and a folder feed then needs no EVP at all.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include "norvpatch/Log.h"
 
@@ -22,28 +27,25 @@ std::string FromBase64(std::string_view text) {
 } // namespace
 
 struct Sha256::State {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    SHA256_CTX ctx;
 };
 
 Sha256::Sha256() : m_state(std::make_unique<State>()) {
-    EVP_DigestInit_ex(m_state->ctx, EVP_sha256(), nullptr);
+    SHA256_Init(&m_state->ctx);
 }
 
-Sha256::~Sha256() {
-    EVP_MD_CTX_free(m_state->ctx);
-}
+Sha256::~Sha256() = default;
 
 void Sha256::Update(const void* data, std::size_t size) {
-    EVP_DigestUpdate(m_state->ctx, data, size);
+    SHA256_Update(&m_state->ctx, data, size);
 }
 
 std::string Sha256::Hex() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_DigestFinal_ex(m_state->ctx, digest, &n);
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256_Final(digest, &m_state->ctx);
     static const char* hex = "0123456789abcdef";
     std::string out;
-    for (unsigned int i = 0; i < n; ++i) {
+    for (unsigned int i = 0; i < SHA256_DIGEST_LENGTH; ++i) {
         out += hex[digest[i] >> 4];
         out += hex[digest[i] & 15];
     }

@@ -1,9 +1,9 @@
 #include "norvpatch/VerifiedFile.h"
 
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include "norvpatch/Log.h"
 #include "norvpatch/Trust.h"
@@ -24,10 +24,12 @@ std::string HashOf(const std::string& path) {
     std::string digest;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         Sha256 hash;
-        std::vector<char> buffer(1 << 20);
+        constexpr std::size_t kBlock = 1 << 20;
+        // Uninitialised: read fills what is used, so a small file touches few pages.
+        const auto buffer = std::make_unique_for_overwrite<char[]>(kBlock);
         ssize_t n = 0;
-        while ((n = read(fd, buffer.data(), buffer.size())) > 0)
-            hash.Update(buffer.data(), std::size_t(n));
+        while ((n = read(fd, buffer.get(), kBlock)) > 0)
+            hash.Update(buffer.get(), std::size_t(n));
         if (n == 0)
             digest = hash.Hex();
     }
