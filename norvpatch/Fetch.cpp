@@ -28,7 +28,6 @@ Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindo
     f.cancelled = !RunResponsive(t, window);
     f.outcome = t.Outcome();
     f.ok = !f.cancelled && f.outcome.ok;
-    f.effectiveUrl = f.outcome.effectiveUrl;
     return f;
 }
 

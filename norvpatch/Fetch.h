@@ -18,7 +18,6 @@ struct Fetched {
     bool ok = false;
     bool cancelled = false;
     std::string text;
-    std::string effectiveUrl;
     TransferOutcome outcome; // why it failed, and whether any hop was plain http
 };
 
