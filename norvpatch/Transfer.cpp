@@ -35,10 +35,15 @@ std::int64_t NowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// "bytes 100-999/1000" for offset 100 of a 1000-byte file, blanks around it allowed.
+// "bytes 100-999/1000" for offset 100 of a 1000-byte file.
+std::string ContentRange(std::uint64_t offset, std::uint64_t total) {
+    return "bytes " + std::to_string(offset) + "-" + std::to_string(total - 1) + "/" +
+           std::to_string(total);
+}
+
+// The Content-Range of that range, blanks around it allowed.
 bool RangeMatches(std::string_view value, std::uint64_t offset, std::uint64_t total) {
-    const std::string expected = "bytes " + std::to_string(offset) + "-" +
-                                 std::to_string(total - 1) + "/" + std::to_string(total);
+    const std::string expected = ContentRange(offset, total);
     while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
         value.remove_suffix(1);
     while (!value.empty() && value.front() == ' ')
@@ -204,10 +209,7 @@ void Transfer::RunLocal() {
     m_expected = std::int64_t(st.st_size);
     // A local file always honours a range: it is the same file.
     std::uint64_t offset = m_resumeFrom && std::uint64_t(st.st_size) == m_total ? m_resumeFrom : 0;
-    const std::string range = offset
-                                  ? "bytes " + std::to_string(offset) + "-" +
-                                        std::to_string(m_total - 1) + "/" + std::to_string(m_total)
-                                  : "";
+    const std::string range = offset ? ContentRange(offset, m_total) : "";
     if (!BeginBody(offset ? 206 : 200, range, std::int64_t(std::uint64_t(st.st_size) - offset))) {
         close(fd);
         return;
