@@ -8,7 +8,7 @@ namespace norvpatch {
 
 struct ProxySettings {
     enum class Mode { None, System, Manual };
-    Mode mode = Mode::System; // curl's reading of http_proxy, https_proxy and no_proxy
+    Mode mode = Mode::System; // http_proxy, https_proxy, all_proxy and no_proxy
     std::string host;
     int port = 8080;
     std::string user;
