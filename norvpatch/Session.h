@@ -1,7 +1,6 @@
 // Everything the library holds between calls: the caller's last configuration (copies of the
 // strings it was handed), the user's proxy choice (its password in memory only, for the
-// process's lifetime)
-// and the last verified download.
+// process's lifetime) and the last verified download.
 #pragma once
 
 #include <string>
