@@ -167,7 +167,6 @@ void Transfer::Run() {
         Fail(TransferFailure::Other, "unsupported address");
     }
     m_outcome.bytes = m_received;
-    m_outcome.cancelled = m_cancel;
     if (m_cancel)
         Fail(TransferFailure::Cancelled, "cancelled");
     else if (m_outcome.failure == TransferFailure::None)

@@ -62,8 +62,7 @@ enum class TransferFailure {
 };
 
 struct TransferOutcome {
-    bool ok = false;        // complete, and for HTTP a status below 400
-    bool cancelled = false; // ended by Cancel()
+    bool ok = false; // complete, and for HTTP a status below 400
     TransferFailure failure = TransferFailure::None;
     long status = 0; // HTTP status of the last response, 0 for local files
     std::uint64_t bytes = 0;
