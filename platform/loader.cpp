@@ -1,5 +1,7 @@
 #include "platform/loader.h"
 
+#include "platform/module.h"
+
 namespace {
 std::vector<const AFX_IMPORT_MODULE*>& Registered() {
     static std::vector<const AFX_IMPORT_MODULE*> modules;
@@ -23,4 +25,9 @@ std::string AfxLibraryNotLoaded(LPCSTR file, const std::string& folder, const st
 std::string AfxFunctionNotFound(LPCSTR function, const std::string& where) {
     return std::string("The function ") + function + " was not found in the patch library " +
            where + ".";
+}
+
+std::string AfxExecutableFolder() {
+    const std::string exe = ExecutablePath();
+    return exe.substr(0, exe.find_last_of(kNativePathStyle == PathStyle::Windows ? "\\/" : "/"));
 }

@@ -34,3 +34,5 @@ BOOL AfxLoadImports(std::string& error);
 const std::vector<const AFX_IMPORT_MODULE*>& AfxRegisteredImports();
 std::string AfxLibraryNotLoaded(LPCSTR file, const std::string& folder, const std::string& why);
 std::string AfxFunctionNotFound(LPCSTR function, const std::string& where);
+// The folder the executable lies in, without a separator at its end; the first place looked in.
+std::string AfxExecutableFolder();

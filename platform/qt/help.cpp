@@ -4,17 +4,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include "platform/module.h"
-#include "platform/qt/qtwindow.h"
 #include "platform/seams.h"
-
-std::string AfxGetHelpFilePath() {
-    const QString path = QString::fromStdString(ExecutablePath());
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf('.');
-    const QString base = dot > 0 ? path.left(path.size() - (name.size() - dot)) : path;
-    return (base + QStringLiteral(".html")).toStdString();
-}
 
 BOOL WinHelpA(HWND, LPCSTR lpszHelp, UINT uCommand, UINT_PTR dwData) {
     const QString file = QString::fromUtf8(lpszHelp ? lpszHelp : "");

@@ -1,21 +1,12 @@
 #include "platform/loader.h"
 
-#include "platform/module.h"
-
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
 
-namespace {
-std::string ExecutableFolder() {
-    const std::string exe = ExecutablePath();
-    return exe.substr(0, exe.rfind('/'));
-}
-} // namespace
-
 BOOL AfxLoadImports(std::string& error) {
-    const std::string folder = ExecutableFolder();
+    const std::string folder = AfxExecutableFolder();
     for (const AFX_IMPORT_MODULE* module : AfxRegisteredImports()) {
         const std::string beside = folder + "/" + module->pszFile;
         void* handle = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 
-#include "platform/module.h"
 #include "platform/seams.h"
 
 namespace {
@@ -34,11 +33,4 @@ BOOL AfxWinHelp(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, UINT_PTR dwData) 
     const auto instance =
         ShellExecuteA(hWndMain, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(instance) > 32;
-}
-
-std::string AfxGetHelpFilePath() {
-    const std::string path = ExecutablePath();
-    const std::size_t name = path.find_last_of("\\/") + 1;
-    const std::size_t dot = path.rfind('.');
-    return (dot != std::string::npos && dot > name ? path.substr(0, dot) : path) + ".html";
 }

@@ -4,14 +4,7 @@
 
 #include <cstring>
 
-#include "platform/module.h"
-
 namespace {
-std::string ExecutableFolder() {
-    const std::string exe = ExecutablePath();
-    return exe.substr(0, exe.find_last_of("\\/"));
-}
-
 std::string SystemMessage(DWORD code) {
     char* text = nullptr;
     const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -26,7 +19,7 @@ std::string SystemMessage(DWORD code) {
 } // namespace
 
 BOOL AfxLoadImports(std::string& error) {
-    const std::string folder = ExecutableFolder();
+    const std::string folder = AfxExecutableFolder();
     for (const AFX_IMPORT_MODULE* entry : AfxRegisteredImports()) {
         const std::string beside = folder + "\\" + entry->pszFile;
         HMODULE module = LoadLibraryA(beside.c_str());
