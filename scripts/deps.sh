@@ -20,7 +20,7 @@ else
         cmake g++ make pkg-config
         clang libclang-rt-14-dev
         qt6-base-dev libgl-dev
-        libgtest-dev libgmock-dev libbenchmark-dev
+        libgtest-dev libgmock-dev
         libssl-dev
         fonts-dejavu-core
         xvfb xauth tinyproxy curl
