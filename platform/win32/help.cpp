@@ -5,19 +5,33 @@
 
 #include <shellapi.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/seams.h"
 
 namespace {
-// The page as a file URL, with the topic as its anchor: "file:///c:/x/PatchDriver.html#0x20066".
-std::string HelpUrl(const std::string& file, UINT_PTR topic) {
+// The page as a file URL, "file:///c:/x/PatchDriver.html", with the topic as its anchor when one
+// is asked for ("#0x20066"). The path is percent-encoded, so that a space, '#' or '%' in a folder
+// name stays part of the path instead of starting the anchor or an escape.
+std::string HelpUrl(const std::string& file, UINT uCommand, UINT_PTR topic) {
+    static const char kHex[] = "0123456789ABCDEF";
     std::string url = "file:///";
-    for (char ch : file)
-        url += ch == '\\' ? '/' : ch;
-    char anchor[24];
-    std::snprintf(anchor, sizeof anchor, "#0x%llx", static_cast<unsigned long long>(topic));
-    return url + anchor;
+    for (const unsigned char ch : file) {
+        if (ch == '\\' || ch == '/')
+            url += '/';
+        else if (std::isalnum(ch) || std::strchr("-._~:", ch))
+            url += char(ch);
+        else
+            url += {'%', kHex[ch >> 4], kHex[ch & 15]};
+    }
+    if (uCommand == HELP_CONTEXT) {
+        char anchor[24];
+        std::snprintf(anchor, sizeof anchor, "#0x%llx", static_cast<unsigned long long>(topic));
+        url += anchor;
+    }
+    return url;
 }
 } // namespace
 
@@ -25,9 +39,7 @@ BOOL AfxWinHelp(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, UINT_PTR dwData) 
     const DWORD attributes = GetFileAttributesA(lpszHelp ? lpszHelp : "");
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return FALSE;
-    std::string url = HelpUrl(lpszHelp, dwData);
-    if (uCommand != HELP_CONTEXT)
-        url = url.substr(0, url.find('#'));
+    const std::string url = HelpUrl(lpszHelp, uCommand, dwData);
     if (const auto hook = AfxGetTestHooks().helpViewer) // a copy: see seams.h
         return hook(url) ? TRUE : FALSE;
     const auto instance =

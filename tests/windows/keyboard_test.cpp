@@ -182,6 +182,32 @@ TEST(WindowsKeyboard, F1OpensTheHelpPageAtTheFormsTopic) {
     EXPECT_EQ(urls, std::vector<std::string>{strExpected});
 }
 
+// A folder name with a space, '#' or '%' is part of the page's path, not an anchor or an escape.
+TEST(WindowsHelp, ThePathIsEncodedInTheUrl) {
+    windows_test::TempFolder folder;
+    const std::string strFolder = folder.File("a b#c%d");
+    ASSERT_TRUE(CreateDirectoryA(strFolder.c_str(), nullptr));
+    const std::string strPage = strFolder + "\\Help.html";
+    windows_test::WriteFile(strPage, "<html></html>");
+    std::vector<std::string> urls;
+    AfxSetHelpViewerHook([&](const std::string& strUrl) {
+        urls.push_back(strUrl);
+        return true;
+    });
+    EXPECT_TRUE(WinHelpA(nullptr, strPage.c_str(), HELP_CONTEXT, 0x20066));
+    EXPECT_TRUE(WinHelpA(nullptr, strPage.c_str(), HELP_FINDER, 0));
+    AfxSetHelpViewerHook(nullptr);
+    DeleteFileA(strPage.c_str());
+    RemoveDirectoryA(strFolder.c_str());
+
+    std::string strBase = "file:///" + folder.Path();
+    for (char& ch : strBase)
+        if (ch == '\\')
+            ch = '/';
+    strBase += "/a%20b%23c%25d/Help.html";
+    EXPECT_EQ(urls, (std::vector<std::string>{strBase + "#0x20066", strBase}));
+}
+
 TEST(WindowsKeyboard, F1WithoutThePageSaysHelpFailed) {
     windows_test::MessageBoxRecorder recorder;
     FormDlg dlg; // the recorder would swallow the help command
