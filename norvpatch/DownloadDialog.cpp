@@ -25,11 +25,16 @@ std::string FormatBytes(double bytes) {
 DownloadDialog::DownloadDialog(QWidget* parent, const DialogLook& look,
                                const std::string& displayName, const std::string& file,
                                const std::string& hostName, std::uint64_t size, bool attended)
-    : WaitWindow(parent, true, attended), m_size(size), m_file(file) {
+    : WaitWindow(parent, true, attended), m_look(look), m_size(size), m_file(file),
+      m_hostName(hostName) {
     setObjectName("NorvPatchDownloadDialog");
     setWindowTitle(QString::fromStdString("Downloading " + displayName));
+    m_clock.start();
+}
+
+void DownloadDialog::Build() {
     auto* outer = new QHBoxLayout(this);
-    AddImage(outer, look.imageFile);
+    AddImage(outer, m_look.imageFile);
     auto* report = new QVBoxLayout;
     outer->addLayout(report);
     auto* working = new QWidget;
@@ -38,15 +43,15 @@ DownloadDialog::DownloadDialog(QWidget* parent, const DialogLook& look,
     report->addWidget(working);
     SetWorkingPart(working, report);
 
-    m_what = new QLabel(QString::fromStdString(file + " from " + hostName));
+    m_what = new QLabel;
     m_what->setObjectName("fileLabel");
     m_what->setMinimumWidth(380);
     m_what->setWordWrap(true);
     column->addWidget(m_what);
+    ShowFileLabel();
     m_bar = new QProgressBar;
     m_bar->setObjectName("progressBar");
     m_bar->setRange(0, 1000);
-    m_bar->setValue(0);
     column->addWidget(m_bar);
 
     auto* form = new QFormLayout;
@@ -62,13 +67,13 @@ DownloadDialog::DownloadDialog(QWidget* parent, const DialogLook& look,
     column->addLayout(form);
 
     auto* buttons = new QDialogButtonBox;
-    AddHelpButton(buttons, look.help);
+    AddHelpButton(buttons, m_look.help);
     QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
     cancel->setObjectName("cancelButton");
     connect(cancel, &QPushButton::clicked, this, [this] { RequestCancel(); });
     column->addWidget(buttons);
 
-    ResetProgress();
+    ShowProgress(m_received, -1);
 }
 
 void DownloadDialog::ResetProgress() {
@@ -77,11 +82,21 @@ void DownloadDialog::ResetProgress() {
 }
 
 void DownloadDialog::ShowHost(const std::string& hostName, const std::string& note) {
-    m_what->setText(
-        QString::fromStdString(m_file + " from " + hostName + (note.empty() ? "" : "\n" + note)));
+    m_hostName = hostName;
+    m_note = note;
+    ShowFileLabel();
+}
+
+void DownloadDialog::ShowFileLabel() {
+    if (m_what)
+        m_what->setText(QString::fromStdString(m_file + " from " + m_hostName +
+                                               (m_note.empty() ? "" : "\n" + m_note)));
 }
 
 void DownloadDialog::ShowProgress(std::uint64_t received, std::int64_t) {
+    m_received = received;
+    if (!m_bar)
+        return; // not built yet: the figures are shown once it is
     m_bar->setValue(m_size ? int(1000.0 * double(received) / double(m_size)) : 0);
     m_bytes->setText(QString::fromStdString(FormatBytes(double(received)) + " of " +
                                             FormatBytes(double(m_size))));

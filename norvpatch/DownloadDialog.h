@@ -24,16 +24,24 @@ public:
 
 protected:
     void ResetProgress() override;
+    // The widgets are made only when the window is first shown: an unattended download that
+    // ends within the half second before it appears builds none of them.
+    void Build() override;
 
 private:
+    void ShowFileLabel();
+
+    DialogLook m_look;
     std::uint64_t m_size;
     std::string m_file;
-    QLabel* m_what;
+    std::string m_hostName, m_note; // what the file label says
+    std::uint64_t m_received = 0;   // the last progress, for a window not yet built
     QElapsedTimer m_clock;
-    QProgressBar* m_bar;
-    QLabel* m_bytes;
-    QLabel* m_rate;
-    QLabel* m_timeLeft;
+    QLabel* m_what = nullptr;
+    QProgressBar* m_bar = nullptr;
+    QLabel* m_bytes = nullptr;
+    QLabel* m_rate = nullptr;
+    QLabel* m_timeLeft = nullptr;
 };
 
 // "12.3 MB" and the like, for the dialog (1 MB = 10^6 bytes).

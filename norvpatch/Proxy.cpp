@@ -1,6 +1,6 @@
 #include "norvpatch/Proxy.h"
 
-#include <openssl/crypto.h>
+#include <string.h>
 
 #include "norvpatch/Log.h"
 
@@ -9,7 +9,7 @@ namespace norvpatch {
 namespace {
 void Wipe(std::string& s) {
     if (!s.empty())
-        OPENSSL_cleanse(s.data(), s.size());
+        explicit_bzero(s.data(), s.size()); // a wipe the compiler may not drop
     s.clear();
 }
 } // namespace

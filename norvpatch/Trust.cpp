@@ -3,13 +3,13 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdint>
 #include <dlfcn.h>
-// SHA256_Init and its kin are deprecated in favour of EVP, but EVP's first digest loads
-// OpenSSL's configuration and provider tables (about 2 MiB and 1.5 ms); the low-level calls run
-// the same assembly without them, and a folder feed then needs no EVP at all.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/evp.h>
-#include <openssl/sha.h>
+// Nettle rather than OpenSSL: libcrypto alone cost every run of the driver about 1.5 MiB and
+// 2 ms to load and relocate, and its first Ed25519 check another 2.4 MiB of configuration and
+// provider tables. Nettle's SHA-256 uses the same SHA instructions (1.6 against 1.8 GB/s here).
+#include <nettle/eddsa.h>
+#include <nettle/sha2.h>
 
 #include "norvpatch/Log.h"
 
@@ -27,25 +27,25 @@ std::string FromBase64(std::string_view text) {
 } // namespace
 
 struct Sha256::State {
-    SHA256_CTX ctx;
+    sha256_ctx ctx;
 };
 
 Sha256::Sha256() : m_state(std::make_unique<State>()) {
-    SHA256_Init(&m_state->ctx);
+    sha256_init(&m_state->ctx);
 }
 
 Sha256::~Sha256() = default;
 
 void Sha256::Update(const void* data, std::size_t size) {
-    SHA256_Update(&m_state->ctx, data, size);
+    sha256_update(&m_state->ctx, size, static_cast<const std::uint8_t*>(data));
 }
 
 std::string Sha256::Hex() {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256_Final(digest, &m_state->ctx);
+    std::uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_digest(&m_state->ctx, SHA256_DIGEST_SIZE, digest);
     static const char* hex = "0123456789abcdef";
     std::string out;
-    for (unsigned int i = 0; i < SHA256_DIGEST_LENGTH; ++i) {
+    for (unsigned int i = 0; i < SHA256_DIGEST_SIZE; ++i) {
         out += hex[digest[i] >> 4];
         out += hex[digest[i] & 15];
     }
@@ -86,25 +86,15 @@ std::vector<std::string> LoadTrustedKeys(const std::string& path) {
 bool VerifySignature(std::string_view message, std::string_view signatureText,
                      const std::vector<std::string>& keys) {
     const std::string sig = FromBase64(signatureText);
-    if (sig.size() != 64)
+    if (sig.size() != ED25519_SIGNATURE_SIZE)
         return false;
-    for (const std::string& key : keys) {
-        EVP_PKEY* pkey = EVP_PKEY_new_raw_public_key(
-            EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-            key.size());
-        if (!pkey)
-            continue;
-        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        const bool ok =
-            EVP_DigestVerifyInit(ctx, nullptr, nullptr, nullptr, pkey) == 1 &&
-            EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
-                             reinterpret_cast<const unsigned char*>(message.data()),
-                             message.size()) == 1;
-        EVP_MD_CTX_free(ctx);
-        EVP_PKEY_free(pkey);
-        if (ok)
+    const auto bytes = [](std::string_view v) {
+        return reinterpret_cast<const std::uint8_t*>(v.data());
+    };
+    for (const std::string& key : keys)
+        if (key.size() == ED25519_KEY_SIZE &&
+            ed25519_sha512_verify(bytes(key), message.size(), bytes(message), bytes(sig)) == 1)
             return true;
-    }
     return false;
 }
 

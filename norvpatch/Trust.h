@@ -1,4 +1,4 @@
-// What makes downloaded bytes trustworthy: SHA-256 digests and Ed25519 signatures (OpenSSL).
+// What makes downloaded bytes trustworthy: SHA-256 digests and Ed25519 signatures.
 #pragma once
 
 #include <cstddef>
