@@ -22,11 +22,20 @@
 namespace norvpatch {
 
 namespace {
+// Work on files of at most this many bytes is done on the calling thread: it takes well under a
+// millisecond, less than a thread of its own and the hand-overs would.
+constexpr std::uint64_t kSmallWork = 256 * 1024;
+
 // Runs job on a thread of its own while the calling (UI) thread keeps painting and answering;
 // returns once it has ended. A Cancel meanwhile raises the flag the job is given (its steps are
-// short, so it looks between them).
-void RunBesideUi(WaitWindow& window, const std::function<void(const std::atomic<bool>&)>& job) {
+// short, so it looks between them). A small job runs right here.
+void RunBesideUi(WaitWindow& window, bool small,
+                 const std::function<void(const std::atomic<bool>&)>& job) {
     std::atomic<bool> cancelled = window.Cancelled();
+    if (small) {
+        job(cancelled);
+        return;
+    }
     QEventLoop loop;
     window.OnCancel([&] { cancelled = true; });
     std::thread worker([&] {
@@ -108,7 +117,7 @@ public:
 
         const TransferOutcome& out = t.Outcome();
         bool stored = false, complete = false;
-        RunBesideUi(dialog, [&](const std::atomic<bool>&) {
+        RunBesideUi(dialog, m_entry.size <= kSmallWork, [&](const std::atomic<bool>&) {
             complete = out.ok && m_stored == m_entry.size;
             stored = complete ? m_writer->Finish() : m_writer->Drain();
         });
@@ -144,7 +153,15 @@ public:
         return Attempt::HostFailed;
     }
 
-    // Off the UI thread: makes the verified file executable and renames it over destination.
+    // Whether PutInPlace is cheap: renaming over an older copy frees that copy's blocks.
+    bool SmallToPutInPlace() const {
+        struct stat st {};
+        return m_entry.size <= kSmallWork &&
+               (lstat(m_destination.c_str(), &st) != 0 || std::uint64_t(st.st_size) <= kSmallWork);
+    }
+
+    // Off the UI thread unless small: makes the verified file executable and renames it over
+    // destination.
     bool PutInPlace(const std::atomic<bool>& cancelled) {
         // The driver starts the patch itself, so its owner must be able to execute it.
         bool ok = fchmod(m_fd, S_IRWXU) == 0;
@@ -156,7 +173,7 @@ public:
         return rename(m_tmpName.c_str(), m_destination.c_str()) == 0;
     }
 
-    // Off the UI thread too: what is left of a download that did not end in place.
+    // Off the UI thread too unless small: what is left of a download that did not end in place.
     void Discard() {
         m_writer.reset();
         if (m_fd >= 0)
@@ -229,7 +246,7 @@ NR_RESULT FetchPatch(const std::vector<Host>& hosts, std::size_t chosen,
         if (a == PatchFetch::Attempt::Verified) {
             bool placed = false;
             int error = 0;
-            RunBesideUi(dialog, [&](const std::atomic<bool>& cancelled) {
+            RunBesideUi(dialog, fetch.SmallToPutInPlace(), [&](const std::atomic<bool>& cancelled) {
                 placed = fetch.PutInPlace(cancelled);
                 error = errno;
             });
@@ -255,7 +272,8 @@ NR_RESULT FetchPatch(const std::vector<Host>& hosts, std::size_t chosen,
             dialog.ShowHost(next.name, host.name + ": " + why.happened + "; trying the next host");
         }
     }
-    RunBesideUi(dialog, [&](const std::atomic<bool>&) { fetch.Discard(); });
+    RunBesideUi(dialog, entry.size <= kSmallWork,
+                [&](const std::atomic<bool>&) { fetch.Discard(); });
     return result;
 }
 

@@ -15,8 +15,43 @@ constexpr std::size_t kMaxQueued = 64; // blocks waiting, so at most 16 MB in me
 
 PatchWriter::PatchWriter(int fd) : m_fd(fd) {
     m_current.reserve(kBlockSize);
+}
+
+void PatchWriter::StartThreads() {
+    if (m_started)
+        return;
+    m_started = true;
     m_hasher = std::thread([this] { Hash(); });
     m_thread = std::thread([this] { Run(); });
+}
+
+// A patch that never fills a block (most are small) is hashed and written where it ends, by
+// whoever ends it: two threads and their hand-overs would cost more than the work.
+void PatchWriter::StoreHere() {
+    if (m_current.empty())
+        return;
+    if (!m_failed) {
+        m_hash->Update(m_current.data(), m_current.size());
+        if (WriteAll(m_current))
+            m_written += m_current.size();
+        else
+            m_failed = true;
+    }
+    m_current.clear();
+}
+
+bool PatchWriter::WriteAll(const Block& block) {
+    for (std::size_t done = 0; done < block.size();) {
+        const ssize_t w = ::write(m_fd, block.data() + done, block.size() - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            m_error = w < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += std::size_t(w);
+    }
+    return true;
 }
 
 PatchWriter::~PatchWriter() {
@@ -37,6 +72,7 @@ bool PatchWriter::Write(const char* data, std::size_t size) {
 }
 
 void PatchWriter::Push() {
+    StartThreads();
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock,
                    [this] { return m_queue.size() + m_hashed.size() < kMaxQueued || m_failed; });
@@ -57,6 +93,10 @@ bool PatchWriter::Idle() const {
 }
 
 bool PatchWriter::Drain() {
+    if (!m_started) {
+        StoreHere();
+        return !m_failed;
+    }
     if (!m_current.empty())
         Push();
     std::unique_lock lock(m_mutex);
@@ -85,7 +125,11 @@ bool PatchWriter::Failed() {
 }
 
 bool PatchWriter::Finish() {
-    if (!m_finished) {
+    if (!m_finished && !m_started) {
+        m_finished = true;
+        StoreHere();
+        m_digest = m_hash->Hex();
+    } else if (!m_finished) {
         m_finished = true;
         if (!m_current.empty())
             Push();
@@ -141,17 +185,7 @@ void PatchWriter::Run() {
         }
         bool failed = false;
         if (!Failed()) {
-            for (std::size_t done = 0; done < block.size();) {
-                const ssize_t w = ::write(m_fd, block.data() + done, block.size() - done);
-                if (w < 0 && errno == EINTR)
-                    continue;
-                if (w <= 0) {
-                    m_error = w < 0 ? errno : ENOSPC;
-                    failed = true;
-                    break;
-                }
-                done += std::size_t(w);
-            }
+            failed = !WriteAll(block);
             m_written += block.size();
         }
         std::lock_guard lock(m_mutex);

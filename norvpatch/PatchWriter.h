@@ -1,5 +1,6 @@
 // Stores a patch as it arrives: writes it to a file descriptor and hashes it on threads of its
-// own, so that the thread receiving from the network only receives. Write(), Drain() and
+// own (started with the first full block), so that the thread receiving from the network only
+// receives. Write(), Drain() and
 // Restart() are called from one thread at a time (the transfer's, or the one finishing the
 // download); Finish() from any, once.
 #pragma once
@@ -43,6 +44,9 @@ public:
 
 private:
     using Block = std::vector<char>;
+    void StartThreads();
+    void StoreHere(); // before the threads start: hashes and writes m_current at once
+    bool WriteAll(const Block& block); // false (m_error set) when the file takes less
     void Push();
     bool Idle() const; // under m_mutex
     void Hash();
@@ -55,6 +59,7 @@ private:
     std::deque<Block> m_queue;  // to be hashed
     std::deque<Block> m_hashed; // to be written
     std::vector<Block> m_spare;
+    bool m_started = false; // the two threads run
     bool m_closing = false;
     bool m_finished = false;
     bool m_failed = false;

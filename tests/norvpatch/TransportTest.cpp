@@ -373,6 +373,8 @@ public:
 struct ResumeCase {
     const char* name;
     bool honoursRanges;
+    // A patch that never fills one of the writer's 256 KiB blocks is stored without its threads.
+    std::size_t patchBytes;
 };
 void PrintTo(const ResumeCase& c, std::ostream* os) {
     *os << c.name;
@@ -381,8 +383,12 @@ void PrintTo(const ResumeCase& c, std::ostream* os) {
 class Resume : public Mirrors, public ::testing::WithParamInterface<ResumeCase> {};
 
 TEST_P(Resume, AHostThatDropsMidTransferIsFollowedByTheNext) {
-    server.Serve("/one/P", kPatch, Fault::Truncate);
-    std::string second = kPatch;
+    std::string patch = "#!/bin/sh\necho patched\n";
+    for (std::size_t i = 0; patch.size() < GetParam().patchBytes; ++i)
+        patch += std::to_string(i) + "\n";
+    WriteFile(Path("feed/catalogue.ini"), CatalogueSection("NorvDemo", "1.1", "P", patch));
+    server.Serve("/one/P", patch, Fault::Truncate);
+    std::string second = patch;
     if (GetParam().honoursRanges) {
         // Wrong only where the first host already delivered: the result verifies only if the
         // second host's part was appended to the first's.
@@ -391,19 +397,21 @@ TEST_P(Resume, AHostThatDropsMidTransferIsFollowedByTheNext) {
     }
     server.Serve("/two/P", second);
     ASSERT_EQ(DownloadTakingTheFirstHost(Basic()), NR_PATCH_DOWNLOADED);
-    EXPECT_EQ(ReadFile(PatchFile()), kPatch);
+    EXPECT_EQ(ReadFile(PatchFile()), patch);
     EXPECT_EQ(FilesIn(Path("patches")), std::vector<std::string>{"P"});
     const std::vector<Request> requests = server.Requests();
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().path, "/two/P");
     EXPECT_NE(
-        requests.back().headers.find("range: bytes=" + std::to_string(kPatch.size() / 2) + "-"),
+        requests.back().headers.find("range: bytes=" + std::to_string(patch.size() / 2) + "-"),
         std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Resume,
-                         ::testing::Values(ResumeCase{"HonoursRanges", true},
-                                           ResumeCase{"IgnoresRanges", false}),
+                         ::testing::Values(ResumeCase{"SmallHonoursRanges", true, 100000},
+                                           ResumeCase{"SmallIgnoresRanges", false, 100000},
+                                           ResumeCase{"LargeHonoursRanges", true, 3000000},
+                                           ResumeCase{"LargeIgnoresRanges", false, 3000000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Mirrors, AfterTheChosenHostComeTheOthersWrappingRound) {
