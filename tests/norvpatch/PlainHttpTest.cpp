@@ -155,6 +155,39 @@ TEST_F(PlainHttpFeed, CancelEndsACheckThatAServerNeverAnswersAtOnce) {
     EXPECT_LT(sinceCancel.elapsed(), 1000);
 }
 
+// ---- a host given by name ----
+
+struct NameCase {
+    const char* name;
+    const char* host;
+    const char* reason; // null: the catalogue arrives
+};
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HostName : public PlainHttpFeed, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(HostName, IsLookedUpBesideTheTransfer) {
+    server.Serve("/catalogue.ini", kCatalogue);
+    const NR_RESULT result =
+        Check("http://" + std::string(GetParam().host) + ":" + std::to_string(server.Port()) + "/");
+    if (!GetParam().reason) {
+        EXPECT_EQ(result, NR_PATCH_FOUND) << Trace();
+        return;
+    }
+    EXPECT_EQ(result, NR_NO_CONNECTION);
+    EXPECT_NE(Trace().find("error=\"" + std::string(GetParam().reason) + "\""), std::string::npos)
+        << Trace();
+}
+
+// localhost may come as ::1 first, where nothing listens: the next address is tried.
+INSTANTIATE_TEST_SUITE_P(Table, HostName,
+                         ::testing::Values(NameCase{"Localhost", "localhost", nullptr},
+                                           NameCase{"ReservedNameThatNeverResolves",
+                                                    "no-such-host.invalid", "host name not found"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- a redirect chain that leaves plain http half way ----
 
 struct ChainCase {
