@@ -261,24 +261,24 @@ private:
 
 // "GET /path HTTP/1.1" and the fields the network part sends too.
 std::string Request(const QUrl& target, std::uint64_t resumeFrom) {
-    std::string path =
-        target.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment)
-            .toStdString();
-    if (path.empty() || path[0] != '/')
-        path.insert(0, "/");
-    std::string host = target.host(QUrl::FullyEncoded).toStdString();
-    if (host.find(':') != std::string::npos)
-        host = "[" + host + "]";
+    const QByteArray path =
+        target.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    const QString host = target.host(QUrl::FullyEncoded);
+    std::string request = "GET ";
+    if (!path.startsWith('/'))
+        request += '/';
+    request.append(path.constData(), std::size_t(path.size()));
+    request += " HTTP/1.1\r\nHost: ";
+    request += (host.contains(':') ? "[" + host + "]" : host).toStdString();
     if (target.port(80) != 80)
-        host += ":" + std::to_string(target.port());
-    std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + host +
-                          "\r\nUser-Agent: NorvPatch/1.0\r\n"
-                          // The bytes as the host holds them: sizes, digests and ranges are of
-                          // the file itself.
-                          "Accept-Encoding: identity\r\nConnection: close\r\n";
+        request += ':' + std::to_string(target.port());
+    // The bytes as the host holds them: sizes, digests and ranges are of the file itself.
+    request +=
+        "\r\nUser-Agent: NorvPatch/1.0\r\nAccept-Encoding: identity\r\nConnection: close\r\n";
     if (resumeFrom)
-        request += "Range: bytes=" + std::to_string(resumeFrom) + "-\r\n";
-    return request + "\r\n";
+        request.append("Range: bytes=").append(std::to_string(resumeFrom)).append("-\r\n");
+    request += "\r\n";
+    return request;
 }
 
 // The job as the network part continues it, in the middle of a redirect chain.
