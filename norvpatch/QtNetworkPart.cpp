@@ -234,8 +234,10 @@ void Run(NetworkJob& job) {
         if (stopped || job.Cancelled() || job.Failed())
             return;
         if (s >= 300 && s < 400) {
-            const std::optional<QUrl> next = NextHop(
-                job, target, s, reply->header(QNetworkRequest::LocationHeader).toUrl(), hop);
+            // The raw field: Qt's parsed Location header drops a reference relative to the
+            // request.
+            const std::optional<QUrl> next =
+                NextHop(job, target, s, QUrl::fromEncoded(reply->rawHeader("Location")), hop);
             if (!next)
                 return;
             url = next->toString(QUrl::FullyEncoded);

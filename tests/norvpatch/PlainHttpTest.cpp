@@ -188,6 +188,28 @@ INSTANTIATE_TEST_SUITE_P(Table, HostName,
                                                     "no-such-host.invalid", "host name not found"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- a Location relative to the request, on either transport ----
+
+class RelativeLocation : public PlainHttpFeed, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RelativeLocation, IsResolvedAgainstTheRequest) {
+    const TestCertificates certs = MakeTestCertificates(dir.path().toStdString());
+    ASSERT_TRUE(certs.ok);
+    ScopedEnv ca("CURL_CA_BUNDLE", certs.caFile.c_str());
+    LoopbackServer https(certs.server);
+    LoopbackServer& on = GetParam() ? https : server;
+    on.Redirect("/a/catalogue.ini", "../b/catalogue.ini");
+    on.Serve("/b/catalogue.ini", kCatalogue);
+    on.Serve("/a/catalogue.ini.sig", SignWithTrustedKey(kCatalogue));
+    EXPECT_EQ(Check(on.Url("/a/")), NR_PATCH_FOUND) << Trace();
+    EXPECT_EQ(on.CountRequests("/b/catalogue.ini"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RelativeLocation, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "Https" : "PlainHttp");
+                         });
+
 // ---- a redirect chain that leaves plain http half way ----
 
 struct ChainCase {
