@@ -76,6 +76,7 @@ bool ParseNumber(std::string_view text, int base, std::uint64_t& value) {
     return true;
 }
 
+// A file descriptor, closed with its owner.
 class Fd {
 public:
     explicit Fd(int fd = -1) : m_fd(fd) {}

@@ -169,6 +169,8 @@ void PrintTo(const NameCase& c, std::ostream* os) {
 class HostName : public PlainHttpFeed, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(HostName, IsLookedUpBesideTheTransfer) {
+    // Where no name server answers, the look-up's own end must decide, not the connect timeout.
+    ScopedEnv timeout("NORVPATCH_CONNECT_TIMEOUT", "50");
     server.Serve("/catalogue.ini", kCatalogue);
     const NR_RESULT result =
         Check("http://" + std::string(GetParam().host) + ":" + std::to_string(server.Port()) + "/");
