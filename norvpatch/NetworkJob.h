@@ -1,8 +1,9 @@
-// The seam between a Transfer (in libNorvPatch.so) and the network part that runs its http and
-// https requests (libNorvPatchNetwork.so, on Qt Network). The network part is loaded the first
-// time a network URL is fetched, so that a program which reads only folder and file:// feeds,
-// or never checks at all, loads no network stack. Only virtual calls cross the seam, so the
-// network part needs no symbol of libNorvPatch.so.
+// The seam between a Transfer (in libNorvPatch.so) and what runs its network requests: the
+// library's own plain-http client (PlainHttp.h) for http without a proxy or a login in the URL,
+// and for everything else the network part (libNorvPatchNetwork.so, on Qt Network). The network
+// part is loaded the first time it is needed, so that a program which reads only folder,
+// file:// and direct http feeds, or never checks at all, loads no network stack. Only virtual
+// calls cross the seam, so the network part needs no symbol of libNorvPatch.so.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,11 @@ public:
     // The last response's status and URL, and whether any request on the way was plain http.
     virtual void Reached(long status, const std::string& url, bool plainHttp) = 0;
     virtual void Log(const std::string& line) = 0;
+    // For a job handed on in the middle of a redirect chain (the library's own plain-http
+    // client passes on a hop it does not take itself): the redirects already followed, and
+    // whether a request on the way was plain http. 0 and false for a fresh job.
+    virtual int RedirectsTaken() const = 0;
+    virtual bool CameOverPlainHttp() const = 0;
 
 protected:
     ~NetworkJob() = default;

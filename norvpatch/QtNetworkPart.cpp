@@ -1,5 +1,6 @@
-// libNorvPatchNetwork.so: the http and https requests of the library's transfers, on Qt
-// Network, loaded by libNorvPatch.so only when the first network URL is fetched (NetworkJob.h).
+// libNorvPatchNetwork.so: the https requests of the library's transfers, and the plain http ones
+// that go through a proxy or carry a login in the URL, on Qt Network, loaded by libNorvPatch.so
+// only when the first such URL is fetched (NetworkJob.h).
 // It runs on the transfer's worker thread with an event loop of its own, follows redirects
 // itself, and leaves every limit to the job's Watch().
 #include <QElapsedTimer>
@@ -18,71 +19,24 @@
 #include <vector>
 
 #include "norvpatch/NetworkJob.h"
+#include "norvpatch/ProxyRule.h"
+#include "norvpatch/Redirect.h"
 
 namespace norvpatch {
 
 namespace {
-constexpr int kMaxRedirects = 5;
 constexpr qint64 kReadBlock = 1024 * 1024;
 
-QString Env(const char* name) {
-    return qEnvironmentVariable(name);
-}
-
-QString FirstSet(std::initializer_list<const char*> names) {
-    for (const char* name : names)
-        if (QString v = Env(name); !v.isEmpty())
-            return v;
-    return {};
-}
-
-// no_proxy as the usual tools read it: "*", or host names and domains, separated by commas.
-bool Bypassed(const QString& host) {
-    for (QString entry : FirstSet({"no_proxy", "NO_PROXY"}).split(',', Qt::SkipEmptyParts)) {
-        entry = entry.trimmed().toLower();
-        if (entry == "*")
-            return true;
-        if (entry.startsWith('.'))
-            entry.remove(0, 1);
-        const QString h = host.toLower();
-        if (!entry.isEmpty() && (h == entry || h.endsWith("." + entry)))
-            return true;
-    }
-    return false;
-}
-
-// The proxy the environment names for url: http_proxy (lower case only, as an upper-case one
-// may be set by a web server's CGI) for http, https_proxy or HTTPS_PROXY for https, else
-// all_proxy or ALL_PROXY; none for a host no_proxy lists.
-QNetworkProxy ProxyFromEnvironment(const QUrl& url) {
-    if (Bypassed(url.host()))
-        return QNetworkProxy(QNetworkProxy::NoProxy);
-    QString text =
-        url.scheme() == "https" ? FirstSet({"https_proxy", "HTTPS_PROXY"}) : Env("http_proxy");
-    if (text.isEmpty())
-        text = FirstSet({"all_proxy", "ALL_PROXY"});
-    if (text.isEmpty())
-        return QNetworkProxy(QNetworkProxy::NoProxy);
-    if (!text.contains("://"))
-        text = "http://" + text;
-    const QUrl p(text);
-    const auto type = p.scheme().toLower().startsWith("socks5") ? QNetworkProxy::Socks5Proxy
-                                                                : QNetworkProxy::HttpProxy;
-    return QNetworkProxy(type, p.host(), quint16(p.port(1080)), p.userName(QUrl::FullyDecoded),
-                         p.password(QUrl::FullyDecoded));
-}
-
-QNetworkProxy ProxyFor(const ProxySettings& p, const QUrl& url) {
-    switch (p.mode) {
-    case ProxySettings::Mode::None:
+// The shared rule's answer in Qt Network's terms.
+QNetworkProxy QtProxyFor(const ProxySettings& settings, const QUrl& url) {
+    const ProxyChoice p = ProxyFor(settings, url);
+    switch (p.kind) {
+    case ProxyChoice::Kind::None:
         break;
-    case ProxySettings::Mode::System:
-        return ProxyFromEnvironment(url);
-    case ProxySettings::Mode::Manual:
-        // The user's choice beats no_proxy.
-        return QNetworkProxy(QNetworkProxy::HttpProxy, QString::fromStdString(p.host),
-                             quint16(p.port), QString::fromStdString(p.user),
-                             QString::fromStdString(p.Password()));
+    case ProxyChoice::Kind::Http:
+        return QNetworkProxy(QNetworkProxy::HttpProxy, p.host, p.port, p.user, p.password);
+    case ProxyChoice::Kind::Socks5:
+        return QNetworkProxy(QNetworkProxy::Socks5Proxy, p.host, p.port, p.user, p.password);
     }
     return QNetworkProxy(QNetworkProxy::NoProxy);
 }
@@ -96,7 +50,9 @@ QSslConfiguration TlsConfiguration() {
     static std::int64_t cachedTime = -1; // modification time, ns (stat: no time zone involved)
     static QList<QSslCertificate> cached;
     QSslConfiguration c = QSslConfiguration::defaultConfiguration();
-    const QString bundle = FirstSet({"CURL_CA_BUNDLE", "SSL_CERT_FILE"});
+    QString bundle = qEnvironmentVariable("CURL_CA_BUNDLE");
+    if (bundle.isEmpty())
+        bundle = qEnvironmentVariable("SSL_CERT_FILE");
     if (bundle.isEmpty())
         return c;
     struct stat st {};
@@ -185,8 +141,8 @@ void Run(NetworkJob& job) {
     const std::unique_ptr<char[]> buffer(new char[std::size_t(kReadBlock)]);
 
     QString url = QString::fromStdString(job.Address());
-    bool plainHttp = QUrl::fromEncoded(url.toUtf8()).scheme() == "http";
-    for (int hop = 0;; ++hop) {
+    bool plainHttp = job.CameOverPlainHttp() || QUrl::fromEncoded(url.toUtf8()).scheme() == "http";
+    for (int hop = job.RedirectsTaken();; ++hop) {
         const QUrl target = QUrl::fromEncoded(url.toUtf8());
         QNetworkRequest request(target);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -203,7 +159,7 @@ void Run(NetworkJob& job) {
                 tls = TlsConfiguration();
             request.setSslConfiguration(*tls);
         }
-        const QNetworkProxy proxy = ProxyFor(net.proxy, target);
+        const QNetworkProxy proxy = QtProxyFor(net.proxy, target);
         nam.setProxy(proxy);
 
         const std::unique_ptr<QNetworkReply> reply(nam.get(request));
@@ -278,28 +234,14 @@ void Run(NetworkJob& job) {
         if (stopped || job.Cancelled() || job.Failed())
             return;
         if (s >= 300 && s < 400) {
-            const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl();
-            const QUrl next = target.resolved(location);
-            const QString scheme = next.scheme();
-            if (location.isEmpty() || !next.isValid()) {
-                job.Fail(TransferFailure::HttpError, "HTTP " + std::to_string(s));
+            // The raw field: Qt's parsed Location header drops a reference relative to the
+            // request.
+            const std::optional<QUrl> next =
+                NextHop(job, target, s, QUrl::fromEncoded(reply->rawHeader("Location")), hop);
+            if (!next)
                 return;
-            }
-            if (hop == kMaxRedirects) {
-                job.Fail(TransferFailure::Other,
-                         "more than " + std::to_string(kMaxRedirects) + " redirects");
-                return;
-            }
-            // A redirect must not turn a web fetch into a read of a local file, or worse.
-            if (scheme != "http" && scheme != "https") {
-                job.Fail(TransferFailure::Other,
-                         "redirected to an address that is not http or https");
-                return;
-            }
-            url = next.toString(QUrl::FullyEncoded);
-            job.Log("  " + target.toString(QUrl::FullyEncoded).toStdString() +
-                    " status=" + std::to_string(s) + " redirects to " + url.toStdString());
-            plainHttp = plainHttp || scheme == "http";
+            url = next->toString(QUrl::FullyEncoded);
+            plainHttp = plainHttp || next->scheme() == "http";
             continue;
         }
         if (reply->error() != QNetworkReply::NoError || s >= 400 || s == 0) {

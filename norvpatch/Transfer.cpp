@@ -13,6 +13,7 @@
 #include "norvpatch/Feed.h"
 #include "norvpatch/Log.h"
 #include "norvpatch/NetworkJob.h"
+#include "norvpatch/PlainHttp.h"
 
 namespace norvpatch {
 
@@ -105,6 +106,8 @@ public:
         m_t.m_outcome.plainHttp = plainHttp;
     }
     void Log(const std::string& line) override { norvpatch::Log(line); }
+    int RedirectsTaken() const override { return 0; }
+    bool CameOverPlainHttp() const override { return false; }
 
 private:
     Transfer& m_t;
@@ -113,8 +116,9 @@ private:
 Transfer::Transfer(std::string url, const NetworkSettings& settings, Sink sink)
     : m_url(std::move(url)), m_settings(settings), m_sink(std::move(sink)) {
     const std::string scheme = SchemeOf(m_url);
-    // Loaded here, on the thread that sets transfers up, rather than on a worker.
-    if (scheme == "http" || scheme == "https")
+    // Loaded here, on the thread that sets transfers up, rather than on a worker; not at all
+    // while the library's own client takes every URL.
+    if ((scheme == "http" || scheme == "https") && !PlainHttpTakes(m_url, m_settings.proxy))
         NetworkPart();
 }
 
@@ -156,9 +160,11 @@ void Transfer::Run() {
     if (scheme == "file") {
         RunLocal();
     } else if (scheme == "http" || scheme == "https") {
+        Job job(*this);
         std::string why;
-        if (const RunNetworkJob run = NetworkPart(&why)) {
-            Job job(*this);
+        if (PlainHttpTakes(m_url, m_settings.proxy)) {
+            RunPlainHttp(job);
+        } else if (const RunNetworkJob run = NetworkPart(&why)) {
             run(job);
         } else {
             Fail(TransferFailure::Other, why);

@@ -3,10 +3,11 @@
 // from any thread; Cancel() ends the transfer promptly from any thread.
 //
 // file:// URLs are read directly, and only when they name a regular file (a FIFO, a device or
-// a folder is refused before it is opened, so nothing can block). http and https go through the
-// network part (NetworkJob.h), loaded on the first such transfer. Redirects (at most 5, to http
-// or https only) are followed hop by hop, so that the outcome can say whether any request on
-// the way was plain http.
+// a folder is refused before it is opened, so nothing can block). Plain http without a proxy or
+// a login in the URL goes through the library's own client (PlainHttp.h); https, and http
+// through a proxy, through the network part (NetworkJob.h), loaded on the first such transfer.
+// Redirects (at most 5, to http or https only) are followed hop by hop, so that the outcome can
+// say whether any request on the way was plain http.
 #pragma once
 
 #include <atomic>

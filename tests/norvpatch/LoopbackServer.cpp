@@ -119,11 +119,17 @@ void LoopbackServer::Serve(const std::string& path, std::shared_ptr<const std::s
     r.body = std::move(body);
     r.fault = fault;
     r.location.clear();
+    r.raw.reset();
 }
 
 void LoopbackServer::SetFault(const std::string& path, Fault fault) {
     std::lock_guard lock(m_mutex);
     m_routes[path].fault = fault;
+}
+
+void LoopbackServer::ServeRaw(const std::string& path, std::string answer) {
+    std::lock_guard lock(m_mutex);
+    m_routes[path].raw = std::make_shared<const std::string>(std::move(answer));
 }
 
 void LoopbackServer::Redirect(const std::string& path, const std::string& location) {
@@ -213,6 +219,10 @@ void LoopbackServer::Answer(Connection& c, const std::string& head) {
                   "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         return;
     }
+    if (route.raw) {
+        c.SendAll(*route.raw);
+        return;
+    }
     if (!route.body && route.fault == Fault::None)
         route.fault = Fault::NotFound;
 
@@ -253,8 +263,9 @@ void LoopbackServer::Answer(Connection& c, const std::string& head) {
         if (c.SendAll(ok))
             c.SendAll(data, size / 2);
         break;
-    case Fault::Stall: {
-        if (c.SendAll(ok))
+    case Fault::Stall:
+    case Fault::Silent: {
+        if (route.fault == Fault::Stall && c.SendAll(ok))
             c.SendAll(data, size / 2);
         std::unique_lock lock(m_mutex);
         m_stopped.wait(lock, [this] { return m_stopping; });

@@ -21,6 +21,7 @@ enum class Fault {
     Truncate,    // headers promise the whole body; half is sent, then the connection closes
     Trickle,     // headers, then one byte of the body every 300 ms
     ProxyLogin,  // 407, asking for basic authentication whatever was sent (a proxy's answer)
+    Silent,      // the request is read and never answered until the server stops
 };
 
 struct Request {
@@ -50,6 +51,9 @@ public:
     void Serve(const std::string& path, std::shared_ptr<const std::string> body,
                Fault fault = Fault::None);
     void SetFault(const std::string& path, Fault fault);
+    // Answers path with exactly these bytes (status line, header fields and body as they are
+    // to be framed, or anything else), then closes the connection.
+    void ServeRaw(const std::string& path, std::string answer);
     // Answers path with "302 Found" to location.
     void Redirect(const std::string& path, const std::string& location);
     // Whether "Range: bytes=N-" on path gets 206 and the rest (else the whole body, 200).
@@ -63,6 +67,7 @@ private:
         std::shared_ptr<const std::string> body;
         Fault fault = Fault::None;
         std::string location;
+        std::shared_ptr<const std::string> raw;
         bool ranges = false;
     };
     class Connection;

@@ -7,8 +7,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,21 @@ private:
 
 // Clicks the child button with this objectName; returns whether it was there.
 bool Click(QWidget* window, const char* buttonName);
+
+// Sets an environment variable for one scope (or unsets it with value null).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedEnv() { m_old ? setenv(m_name, m_old->c_str(), 1) : unsetenv(m_name); }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
 
 // A help callback that counts its calls.
 extern int g_helpCalls;

@@ -29,21 +29,6 @@ namespace {
 
 const std::string kPatch = "#!/bin/sh\necho patched\n" + std::string(100000, '#') + "\n";
 
-// Sets an environment variable for one scope (or unsets it with value null).
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~ScopedEnv() { m_old ? setenv(m_name, m_old->c_str(), 1) : unsetenv(m_name); }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
 NR_RESULT DownloadTakingTheFirstHost(const LibraryConfig& s) {
     Configure(s);
     ReportReader reader; // closes the failure report of the rows that fail
