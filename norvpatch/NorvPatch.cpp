@@ -21,7 +21,9 @@ Session& TheSession() {
 } // namespace norvpatch
 
 namespace {
+// Every configuration call comes through here, and each one ends what a check found.
 Configuration& Config() {
+    TheSession().checked.reset();
     return TheSession().config;
 }
 

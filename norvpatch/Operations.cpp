@@ -230,9 +230,15 @@ NR_RESULT CheckForPatch(Session& s, bool abortable) {
                           Attended(s.config));
     OfferProxy(s, window);
     window.Appear();
-    return Recovering(s, window, [&](Report& report) {
-        return Outcome(FindPatch(s, window, report), s.config.product);
+    s.checked.reset();
+    Finding found;
+    const NR_RESULT result = Recovering(s, window, [&](Report& report) {
+        found = FindPatch(s, window, report);
+        return Outcome(found, s.config.product);
     });
+    if (result == NR_PATCH_FOUND)
+        s.checked = CheckedPatch{found.entry, found.serverBase};
+    return result;
 }
 
 NR_RESULT DownloadPatch(Session& s) {
@@ -246,7 +252,15 @@ NR_RESULT DownloadPatch(Session& s) {
         OfferProxy(s, window);
         window.Appear();
         const NR_RESULT looked = Recovering(s, window, [&](Report& report) -> Attempt {
-            found = FindPatch(s, window, report);
+            if (s.checked) {
+                // Once: a Retry asks the servers again.
+                found = {NR_PATCH_FOUND, s.checked->entry, s.checked->serverBase};
+                s.checked.reset();
+                Log("the patch the check found: " + Quoted(found.entry.file) + " " +
+                    found.entry.version + " from " + found.serverBase);
+            } else {
+                found = FindPatch(s, window, report);
+            }
             if (found.result != NR_PATCH_FOUND)
                 return Outcome(found, c.product);
             window.SetStatus("Getting the list of download hosts...");

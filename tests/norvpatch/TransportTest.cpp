@@ -343,6 +343,59 @@ TEST(LoopbackServerRobustness, ClientsThatSendNoRequestDoNotStopIt) {
     EXPECT_EQ(NR_CheckForPatch(false), NR_PATCH_FOUND);
 }
 
+// ---- the automatic run: check, then download in the same configuration ----
+
+enum class Between { Nothing, Configuration, NewCatalogue };
+struct AfterCheckCase {
+    const char* name;
+    Between between;
+    int catalogueRequests; // for check and download together
+    const char* patchDownloaded;
+};
+void PrintTo(const AfterCheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DownloadAfterCheck : public Limits, public ::testing::WithParamInterface<AfterCheckCase> {};
+
+TEST_P(DownloadAfterCheck, FetchesThePatchTheCheckFoundUntilTheNextConfiguration) {
+    const std::string older = "#!/bin/sh\necho 1.1\n", newer = "#!/bin/sh\necho 1.2\n";
+    const auto publish = [&](const std::string& version, const std::string& file,
+                             const std::string& patch) {
+        const std::string catalogue = CatalogueSection("NorvDemo", version, file, patch);
+        server.Serve("/catalogue.ini", catalogue);
+        server.Serve("/catalogue.ini.sig", SignWithTrustedKey(catalogue));
+    };
+    server.Serve("/hosts.ini", "[Here]\nurl=" + server.Url("/p/") + "\n");
+    server.Serve("/p/P11", older);
+    server.Serve("/p/P12", newer);
+    publish("1.1", "P11", older);
+    LibraryConfig s;
+    s.parent = nullptr;
+    s.servers = {server.Url("/")};
+    s.patchFolder = Path("patches");
+    Configure(s);
+    ASSERT_EQ(NR_CheckForPatch(false), NR_PATCH_FOUND);
+    if (GetParam().between == Between::Configuration)
+        Configure(s);
+    if (GetParam().between != Between::Nothing)
+        publish("1.2", "P12", newer);
+    ASSERT_EQ(NR_DownloadPatch(), NR_PATCH_DOWNLOADED);
+    EXPECT_EQ(FilesIn(Path("patches")), std::vector<std::string>{GetParam().patchDownloaded});
+    int catalogues = 0;
+    for (const Request& r : server.Requests())
+        catalogues += r.path == "/catalogue.ini";
+    EXPECT_EQ(catalogues, GetParam().catalogueRequests);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DownloadAfterCheck,
+    ::testing::Values(AfterCheckCase{"RightAfter", Between::Nothing, 1, "P11"},
+                      // What the user was told of is what arrives.
+                      AfterCheckCase{"CatalogueChangedMeanwhile", Between::NewCatalogue, 1, "P11"},
+                      AfterCheckCase{"ConfiguredAgain", Between::Configuration, 2, "P12"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- mirrors: the next host, resumed where the last one stopped ----
 
 class Mirrors : public Limits {
