@@ -46,36 +46,23 @@ std::optional<std::string> ParseSha256(std::string text) {
     return text;
 }
 
-// Product names are typed by people; "norvdemo" means NorvDemo. Only ASCII letters fold, so
-// that the rule does not depend on the locale.
-bool SameProduct(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 std::string WithSlash(std::string url) {
     if (url.empty() || url.back() != '/')
         url += '/';
     return url;
 }
 
-// The first section named product, read in one pass that copies nothing else: catalogues hold
-// up to 64 MiB of other products.
+// The first section named product (product names are typed by people; "norvdemo" means
+// NorvDemo), found in one pass that copies nothing else: catalogues hold up to 64 MiB of other
+// products.
 std::optional<IniSection> FindSection(std::string_view text, std::string_view product) {
-    std::optional<IniSection> found;
     IniReader reader(text);
     IniReader::Line line;
-    while (found ? reader.Next(line) : reader.NextSection(line)) {
-        if (line.kind == IniReader::Kind::Section) {
-            if (found)
-                break;
-            if (SameProduct(line.name, product))
-                found = IniSection{std::string(line.name), {}};
-        } else if (found) {
-            found->values.emplace_back(std::string(line.name), std::string(line.value));
-        }
-    }
+    if (!reader.SkipToSection(product, line))
+        return std::nullopt;
+    IniSection found{std::string(line.name), {}};
+    while (reader.Next(line) && line.kind == IniReader::Kind::Value)
+        found.values.emplace_back(std::string(line.name), std::string(line.value));
     return found;
 }
 } // namespace

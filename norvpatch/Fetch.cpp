@@ -11,16 +11,16 @@ Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindo
     Fetched f;
     const Transfer* transfer = nullptr;
     Transfer t(url, net.ForSmallFile(), [&](const char* data, std::size_t n) {
-        if (f.text.size() + n > kSmallFileLimit)
+        if (f.text.Size() + n > kSmallFileLimit)
             return false;
-        // Growing a string of many megabytes by doubling would copy it several times over.
-        if (f.text.empty()) {
+        // Growing a buffer of many megabytes by doubling would copy it several times over.
+        if (f.text.Size() == 0) {
             const std::int64_t expected = transfer->Expected();
-            f.text.reserve(expected > 0 && std::uint64_t(expected) <= kSmallFileLimit
+            f.text.Reserve(expected > 0 && std::uint64_t(expected) <= kSmallFileLimit
                                ? std::size_t(expected)
                                : 256 * 1024);
         }
-        f.text.append(data, n);
+        f.text.Append(data, n);
         return true;
     });
     t.CollectLocalInto(&f.text, kSmallFileLimit);
@@ -47,7 +47,8 @@ bool Trusted(const Fetched& catalogue, const std::string& base, const NetworkSet
                      : TransferReason(sigUrl, sig.outcome);
         return false;
     }
-    if (!VerifySignature(catalogue.text, sig.text, LoadTrustedKeys(TrustedKeysPath()))) {
+    if (!VerifySignature(catalogue.text.View(), sig.text.View(),
+                         LoadTrustedKeys(TrustedKeysPath()))) {
         Log("catalogue signature does not verify with a trusted key; ignored");
         why = {FileUrl(base, "catalogue.ini"), "signed by a key that is not trusted"};
         return false;

@@ -17,7 +17,7 @@ constexpr std::size_t kSmallFileLimit = std::size_t(64) << 20;
 struct Fetched {
     bool ok = false;
     bool cancelled = false;
-    std::string text;
+    ByteBuffer text;
     TransferOutcome outcome; // why it failed, and whether any hop was plain http
 };
 

@@ -32,8 +32,10 @@ public:
 
     explicit IniReader(std::string_view text);
     bool Next(Line& line);
-    // Skips to the next section header, looking at nothing but the lines that hold a '['.
-    bool NextSection(Line& line);
+    // Skips to the first header of the section called name (ASCII letters compared without
+    // case, so that "norvdemo" is NorvDemo) and gives it; false when there is none. Only the
+    // '[' of each line is looked at, so a big text costs about one search for that byte.
+    bool SkipToSection(std::string_view name, Line& line);
 
 private:
     std::string_view m_rest;

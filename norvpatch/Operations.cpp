@@ -162,7 +162,7 @@ Finding FindPatch(Session& s, ProgressWindow& window, Report& report) {
             continue;
         }
         answered = true;
-        const CatalogueLookup found = FindProduct(cat.text, c.product);
+        const CatalogueLookup found = FindProduct(cat.text.View(), c.product);
         if (!found.productListed) {
             report.Add(url, "does not list the product " + c.product);
             continue;
@@ -254,7 +254,7 @@ NR_RESULT DownloadPatch(Session& s) {
             const Fetched list = FetchSmall(url, Net(s), window);
             if (list.cancelled)
                 return {NR_USER_ABORTED, ""};
-            hosts = list.ok ? ParseHosts(list.text, found.serverBase) : std::vector<Host>{};
+            hosts = list.ok ? ParseHosts(list.text.View(), found.serverBase) : std::vector<Host>{};
             if (!hosts.empty())
                 return {NR_PATCH_FOUND, ""};
             report.Add(list.ok ? Reason{url, "lists no host with a url"}

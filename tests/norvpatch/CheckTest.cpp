@@ -291,6 +291,21 @@ INSTANTIATE_TEST_SUITE_P(
                        return std::vector{f.Folder("a")};
                    },
                    NR_PATCH_FOUND},
+        ServerCase{"OnlyTheFirstRealHeaderOfTheProductCounts",
+                   [](CheckFixture& f) {
+                       // A newer entry after every line that only looks like the product's
+                       // header, and after a second real one.
+                       const std::string newer =
+                           CatalogueSection("X", "9.0", "p", kPatch).substr(4);
+                       WriteFile(f.Folder("a") + "/catalogue.ini",
+                                 "[Other]\nnote=[NorvDemo]\n" + newer + ";[NorvDemo]\n" + newer +
+                                     "\t[NorvDemo] ; comment\n" + newer + "[NorvDemo]]\n" + newer +
+                                     "x[NorvDemo]\n" + newer + "  [ norvDEMO ]\t\r\n" +
+                                     CatalogueSection("X", "1.0", "p", kPatch).substr(4) +
+                                     "[NorvDemo]\n" + newer);
+                       return std::vector{f.Folder("a")};
+                   },
+                   NR_UP_TO_DATE},
         ServerCase{"UnusableEntrySkippedForNextServer",
                    [](CheckFixture& f) {
                        WriteFile(f.Folder("a") + "/catalogue.ini",
