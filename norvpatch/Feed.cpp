@@ -52,25 +52,64 @@ std::string WithSlash(std::string url) {
     return url;
 }
 
-// The first section named product (product names are typed by people; "norvdemo" means
-// NorvDemo), found in one pass that copies nothing else: catalogues hold up to 64 MiB of other
-// products.
-std::optional<IniSection> FindSection(std::string_view text, std::string_view product) {
-    IniReader reader(text);
-    IniReader::Line line;
-    if (!reader.SkipToSection(product, line))
-        return std::nullopt;
-    IniSection found{std::string(line.name), {}};
-    while (reader.Next(line) && line.kind == IniReader::Kind::Value)
-        found.values.emplace_back(std::string(line.name), std::string(line.value));
-    return found;
-}
 } // namespace
 
-CatalogueLookup FindProduct(std::string_view catalogueText, std::string_view product) {
+// The product's header first (product names are typed by people; "norvdemo" means NorvDemo),
+// then its lines up to the next header; from there on nothing is looked at. Nothing but those
+// lines is copied: catalogues hold up to 64 MiB of other products.
+void CatalogueScan::AddLines(std::string_view lines) {
+    if (m_sectionEnded)
+        return;
+    if (!m_started) {
+        m_reader = IniReader(lines); // the text's start, byte order mark and all
+        m_started = true;
+    } else {
+        m_reader.Continue(lines);
+    }
+    IniReader::Line line;
+    if (!m_section) {
+        if (!m_reader.SkipToSection(m_product, line))
+            return;
+        m_section = IniSection{std::string(line.name), {}};
+    }
+    while (m_reader.Next(line)) {
+        if (line.kind == IniReader::Kind::Section) {
+            m_sectionEnded = true;
+            return;
+        }
+        m_section->values.emplace_back(std::string(line.name), std::string(line.value));
+    }
+}
+
+void CatalogueScan::Add(std::string_view piece) {
+    if (m_sectionEnded)
+        return;
+    if (!m_partial.empty()) {
+        const std::size_t eol = piece.find('\n');
+        m_partial.append(piece.substr(0, eol == std::string_view::npos ? piece.size() : eol + 1));
+        if (eol == std::string_view::npos)
+            return;
+        AddLines(m_partial);
+        m_partial.clear();
+        piece.remove_prefix(eol + 1);
+    }
+    const std::size_t last = piece.rfind('\n');
+    const std::size_t whole = last == std::string_view::npos ? 0 : last + 1;
+    if (whole)
+        AddLines(piece.substr(0, whole));
+    m_partial.assign(piece.substr(whole));
+}
+
+CatalogueLookup CatalogueScan::Finish() {
+    AddLines(m_partial);
+    m_partial.clear();
+    return Result();
+}
+
+CatalogueLookup CatalogueScan::Result() const {
     CatalogueLookup out;
-    if (const std::optional<IniSection> found = FindSection(catalogueText, product)) {
-        const IniSection& s = *found;
+    if (m_section) {
+        const IniSection& s = *m_section;
         out.productListed = true;
         CatalogueEntry e;
         e.version = s.Get("version").value_or("");
@@ -92,6 +131,12 @@ CatalogueLookup FindProduct(std::string_view catalogueText, std::string_view pro
         }
     }
     return out;
+}
+
+CatalogueLookup FindProduct(std::string_view catalogueText, std::string_view product) {
+    CatalogueScan scan(product);
+    scan.AddLines(catalogueText);
+    return scan.Result();
 }
 
 std::vector<Host> ParseHosts(std::string_view hostsText, const std::string& serverBase) {

@@ -7,12 +7,20 @@
 
 namespace norvpatch {
 
-Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindow& window) {
+Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindow& window,
+                   CatalogueScan* scan) {
     Fetched f;
+    const bool keep = !scan || SchemeOf(url) != "file";
+    std::uint64_t received = 0;
     const Transfer* transfer = nullptr;
     Transfer t(url, net.ForSmallFile(), [&](const char* data, std::size_t n) {
-        if (f.text.Size() + n > kSmallFileLimit)
+        if (received + n > kSmallFileLimit)
             return false;
+        received += n;
+        if (scan)
+            scan->Add({data, n});
+        if (!keep)
+            return true;
         // Growing a buffer of many megabytes by doubling would copy it several times over.
         if (f.text.Size() == 0) {
             const std::int64_t expected = transfer->Expected();
@@ -23,7 +31,9 @@ Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindo
         f.text.Append(data, n);
         return true;
     });
-    t.CollectLocalInto(&f.text, kSmallFileLimit);
+    // A local file wanted whole is read into the text in place.
+    if (!scan)
+        t.CollectLocalInto(&f.text, kSmallFileLimit);
     transfer = &t;
     f.cancelled = !RunResponsive(t, window);
     f.outcome = t.Outcome();

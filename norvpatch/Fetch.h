@@ -9,6 +9,7 @@
 
 namespace norvpatch {
 
+class CatalogueScan;
 class WaitWindow;
 
 // Catalogues and host lists are read whole; a bigger answer is not one of them.
@@ -22,8 +23,11 @@ struct Fetched {
 };
 
 // Fetches url into memory (at most kSmallFileLimit bytes, within the small-file deadline of
-// net.ForSmallFile()) while window keeps the UI thread's events flowing.
-Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindow& window);
+// net.ForSmallFile()) while window keeps the UI thread's events flowing. With a scan, every
+// byte also goes to it as it arrives, and a local file's bytes are not kept (text stays empty):
+// only a network file's text is wanted whole, for its signature.
+Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindow& window,
+                   CatalogueScan* scan = nullptr);
 
 // A catalogue that came over plain http on any request of its way (the first or a redirect
 // hop) counts only with a valid signature by a trusted key. The signature is asked for at

@@ -141,7 +141,8 @@ Finding FindPatch(Session& s, ProgressWindow& window, Report& report) {
         window.SetStatus("Asking ", Trimmed(server),
                          " for the newest version of " + c.displayName + "...");
         const std::string url = FileUrl(base, "catalogue.ini");
-        const Fetched cat = FetchSmall(url, net, window);
+        CatalogueScan scan(c.product);
+        const Fetched cat = FetchSmall(url, net, window, &scan);
         if (cat.cancelled) {
             out.result = NR_USER_ABORTED;
             return out;
@@ -162,7 +163,7 @@ Finding FindPatch(Session& s, ProgressWindow& window, Report& report) {
             continue;
         }
         answered = true;
-        const CatalogueLookup found = FindProduct(cat.text.View(), c.product);
+        const CatalogueLookup found = scan.Finish();
         if (!found.productListed) {
             report.Add(url, "does not list the product " + c.product);
             continue;

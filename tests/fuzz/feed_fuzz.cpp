@@ -1,8 +1,9 @@
 // The directory server's two files and the version comparison. Input: product, three versions
 // and the server's base URL, each ending at a NUL, then the catalogue text, a NUL, and the host
 // list. Invariants: nothing crashes; the product found is the first section of that name a
-// line-by-line reading finds; an entry the catalogue gives is complete and names a plain file;
-// every host has an absolute URL ending in '/'; versions compare as an order.
+// line-by-line reading finds, whether the text comes whole or in pieces; an entry the catalogue
+// gives is complete and names a plain file; every host has an absolute URL ending in '/'; versions
+// compare as an order.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -41,6 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return Folded(s.name) == Folded(product);
     });
     FUZZ_CHECK(found.productListed == (listed != sections.end()));
+    // The same catalogue arriving in pieces (their size taken from the input) is read the same.
+    norvpatch::CatalogueScan scan(product);
+    const std::size_t piece = 1 + a.size() % 17;
+    for (std::size_t at = 0; at < f[5].size(); at += piece)
+        scan.Add(f[5].substr(at, piece));
+    const norvpatch::CatalogueLookup scanned = scan.Finish();
+    FUZZ_CHECK(scanned.productListed == found.productListed && scanned.problem == found.problem);
+    FUZZ_CHECK(scanned.entry.has_value() == found.entry.has_value());
+    if (found.entry)
+        FUZZ_CHECK(scanned.entry->version == found.entry->version &&
+                   scanned.entry->file == found.entry->file &&
+                   scanned.entry->size == found.entry->size &&
+                   scanned.entry->sha256 == found.entry->sha256);
     if (found.entry) {
         const norvpatch::CatalogueEntry& e = *found.entry;
         FUZZ_CHECK(found.productListed);

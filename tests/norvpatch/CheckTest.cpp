@@ -306,6 +306,17 @@ INSTANTIATE_TEST_SUITE_P(
                        return std::vector{f.Folder("a")};
                    },
                    NR_UP_TO_DATE},
+        ServerCase{"ProductAfterALineLongerThanAReadAndAcrossTheNext",
+                   [](CheckFixture& f) {
+                       // A local catalogue is read 256 KiB at a time: a comment over two reads,
+                       // then the product's header cut by the third one's end.
+                       const std::size_t cut = 3 * (std::size_t(256) << 10) - 4;
+                       WriteFile(f.Folder("a") + "/catalogue.ini",
+                                 ";" + std::string(cut - 2, 'x') + "\n" +
+                                     CatalogueSection("NorvDemo", "1.1", "p", kPatch));
+                       return std::vector{f.Folder("a")};
+                   },
+                   NR_PATCH_FOUND},
         ServerCase{"UnusableEntrySkippedForNextServer",
                    [](CheckFixture& f) {
                        WriteFile(f.Folder("a") + "/catalogue.ini",
