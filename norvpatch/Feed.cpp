@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
-#include <algorithm>
 #include <cctype>
 
 #include "norvpatch/IniText.h"

@@ -12,7 +12,7 @@ namespace norvpatch {
 class CatalogueScan;
 class WaitWindow;
 
-// Catalogues and host lists are read whole; a bigger answer is not one of them.
+// Catalogues and host lists are at most this big; a bigger answer is not one of them.
 constexpr std::size_t kSmallFileLimit = std::size_t(64) << 20;
 
 struct Fetched {

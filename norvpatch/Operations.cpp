@@ -163,6 +163,7 @@ Finding FindPatch(Session& s, ProgressWindow& window, Report& report) {
             continue;
         }
         answered = true;
+        // Looked at as it arrived; what it found counts only now that the catalogue does.
         const CatalogueLookup found = scan.Finish();
         if (!found.productListed) {
             report.Add(url, "does not list the product " + c.product);

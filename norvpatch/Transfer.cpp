@@ -251,7 +251,7 @@ void Transfer::RunLocal() {
     close(fd);
 }
 
-// Read in place: a catalogue of many megabytes is not copied once more on its way.
+// Read in place: a host list of many megabytes is not copied once more on its way.
 void Transfer::ReadLocalInto(int fd, std::uint64_t offset, std::uint64_t size) {
     ByteBuffer& text = *m_localText;
     // A byte more than the file held at the look: one that has grown since is read on.

@@ -82,7 +82,7 @@ class NetworkJob;
 // megabytes is written once, by the read that fills it, not twice.
 class ByteBuffer {
 public:
-    std::string_view View() const { return {m_data.get(), m_size}; }
+    std::string_view View() const { return m_data ? std::string_view(m_data.get(), m_size) : ""; }
     std::size_t Size() const { return m_size; }
     // Room for at least n bytes in all, the bytes held kept.
     void Reserve(std::size_t n);
