@@ -110,7 +110,7 @@ void UseLoopbackEnvironment() {
         unsetenv(name);
 }
 
-std::string ReadWholeFile(const char* path) {
+FileBytes ReadWholeFile(const char* path) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || fstat(fd, &st) != 0) {
@@ -118,13 +118,12 @@ std::string ReadWholeFile(const char* path) {
             close(fd);
         return {};
     }
-    std::string bytes(std::size_t(st.st_size), '\0');
-    std::size_t have = 0;
+    const std::size_t size = std::size_t(st.st_size);
+    FileBytes bytes{std::make_unique_for_overwrite<char[]>(size), 0};
     for (ssize_t n;
-         have < bytes.size() && (n = read(fd, bytes.data() + have, bytes.size() - have)) > 0;)
-        have += std::size_t(n);
+         bytes.size < size && (n = read(fd, bytes.data.get() + bytes.size, size - bytes.size)) > 0;)
+        bytes.size += std::size_t(n);
     close(fd);
-    bytes.resize(have);
     return bytes;
 }
 

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -54,9 +56,16 @@ private:
 // otherwise, no proxy (every server is on loopback), no library log.
 void UseLoopbackEnvironment();
 
-// The whole file in one read (open, fstat, read, close): the plain reader a parser is held
-// against. Empty when the file cannot be read.
-std::string ReadWholeFile(const char* path);
+// A file's bytes, in a buffer of its size.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::string_view View() const { return {data.get(), size}; }
+};
+
+// The whole file in one read (open, fstat, read, close) into a buffer left uninitialised, which
+// the read fills: the plain reader a parser is held against. Empty when the file cannot be read.
+FileBytes ReadWholeFile(const char* path);
 
 // Makes this process the adopter of its orphaned descendants (a program the measured process
 // starts and leaves running), so that KillOrphans can end them between runs.

@@ -87,10 +87,10 @@ Line Measure(const std::string& label, const std::string& server, const std::str
             QElapsedTimer clock;
             if ((turn == 0) == (round % 2 == 0)) {
                 clock.start();
-                const std::string bytes = bench::ReadWholeFile(file.c_str());
-                readSeconds = double(clock.nsecsElapsed()) / 1e9;
-                if (bytes.empty())
+                // Freed inside the time, as the check frees its copy before it returns.
+                if (bench::ReadWholeFile(file.c_str()).size == 0)
                     std::fprintf(stderr, "cannot read %s\n", file.c_str());
+                readSeconds = double(clock.nsecsElapsed()) / 1e9;
             } else {
                 const bench::Watchdog watchdog(60, "NR_CheckForPatch"); // started untimed
                 clock.start();

@@ -102,13 +102,14 @@ std::string_view Trim(std::string_view s) {
 // plain reader of the format does; what it finds is only counted.
 Work ReadAndParse(const std::string& contents) {
     return [path = MakeFile("plain.ini", contents)] {
-        const std::string bytes = bench::ReadWholeFile(path.c_str());
+        const bench::FileBytes file = bench::ReadWholeFile(path.c_str());
+        const std::string_view bytes = file.View();
         std::size_t sections = 0, keys = 0, text = 0;
         for (std::size_t pos = 0; pos < bytes.size();) {
             const char* lf =
                 static_cast<const char*>(std::memchr(bytes.data() + pos, '\n', bytes.size() - pos));
             const std::size_t end = lf ? std::size_t(lf - bytes.data()) : bytes.size();
-            const std::string_view line = Trim(std::string_view(bytes).substr(pos, end - pos));
+            const std::string_view line = Trim(bytes.substr(pos, end - pos));
             pos = end + 1;
             if (line.empty() || line[0] == ';')
                 continue;

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
-#include <algorithm>
 #include <cctype>
 
 #include "norvpatch/IniText.h"
@@ -46,44 +45,70 @@ std::optional<std::string> ParseSha256(std::string text) {
     return text;
 }
 
-// Product names are typed by people; "norvdemo" means NorvDemo. Only ASCII letters fold, so
-// that the rule does not depend on the locale.
-bool SameProduct(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 std::string WithSlash(std::string url) {
     if (url.empty() || url.back() != '/')
         url += '/';
     return url;
 }
 
-// The first section named product, read in one pass that copies nothing else: catalogues hold
-// up to 64 MiB of other products.
-std::optional<IniSection> FindSection(std::string_view text, std::string_view product) {
-    std::optional<IniSection> found;
-    IniReader reader(text);
-    IniReader::Line line;
-    while (found ? reader.Next(line) : reader.NextSection(line)) {
-        if (line.kind == IniReader::Kind::Section) {
-            if (found)
-                break;
-            if (SameProduct(line.name, product))
-                found = IniSection{std::string(line.name), {}};
-        } else if (found) {
-            found->values.emplace_back(std::string(line.name), std::string(line.value));
-        }
-    }
-    return found;
-}
 } // namespace
 
-CatalogueLookup FindProduct(std::string_view catalogueText, std::string_view product) {
+// The product's header first (product names are typed by people; "norvdemo" means NorvDemo),
+// then its lines up to the next header; from there on nothing is looked at. Nothing but those
+// lines is copied: catalogues hold up to 64 MiB of other products.
+void CatalogueScan::AddLines(std::string_view lines) {
+    if (m_sectionEnded)
+        return;
+    if (!m_started) {
+        m_reader = IniReader(lines); // the text's start, byte order mark and all
+        m_started = true;
+    } else {
+        m_reader.Continue(lines);
+    }
+    IniReader::Line line;
+    if (!m_section) {
+        if (!m_reader.SkipToSection(m_product, line))
+            return;
+        m_section = IniSection{std::string(line.name), {}};
+    }
+    while (m_reader.Next(line)) {
+        if (line.kind == IniReader::Kind::Section) {
+            m_sectionEnded = true;
+            return;
+        }
+        m_section->values.emplace_back(std::string(line.name), std::string(line.value));
+    }
+}
+
+void CatalogueScan::Add(std::string_view piece) {
+    if (m_sectionEnded)
+        return;
+    if (!m_partial.empty()) {
+        const std::size_t eol = piece.find('\n');
+        m_partial.append(piece.substr(0, eol == std::string_view::npos ? piece.size() : eol + 1));
+        if (eol == std::string_view::npos)
+            return;
+        AddLines(m_partial);
+        m_partial.clear();
+        piece.remove_prefix(eol + 1);
+    }
+    const std::size_t last = piece.rfind('\n');
+    const std::size_t whole = last == std::string_view::npos ? 0 : last + 1;
+    if (whole)
+        AddLines(piece.substr(0, whole));
+    m_partial.assign(piece.substr(whole));
+}
+
+CatalogueLookup CatalogueScan::Finish() {
+    AddLines(m_partial);
+    m_partial.clear();
+    return Result();
+}
+
+CatalogueLookup CatalogueScan::Result() const {
     CatalogueLookup out;
-    if (const std::optional<IniSection> found = FindSection(catalogueText, product)) {
-        const IniSection& s = *found;
+    if (m_section) {
+        const IniSection& s = *m_section;
         out.productListed = true;
         CatalogueEntry e;
         e.version = s.Get("version").value_or("");
@@ -105,6 +130,12 @@ CatalogueLookup FindProduct(std::string_view catalogueText, std::string_view pro
         }
     }
     return out;
+}
+
+CatalogueLookup FindProduct(std::string_view catalogueText, std::string_view product) {
+    CatalogueScan scan(product);
+    scan.AddLines(catalogueText);
+    return scan.Result();
 }
 
 std::vector<Host> ParseHosts(std::string_view hostsText, const std::string& serverBase) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "norvpatch/IniText.h"
+
 namespace norvpatch {
 
 // One product's newest patch, as the catalogue announces it.
@@ -33,6 +35,28 @@ struct CatalogueLookup {
 // Finds the product's section (the name without regard to ASCII case; the first such section
 // counts) in catalogue text and checks every field.
 CatalogueLookup FindProduct(std::string_view catalogueText, std::string_view product);
+
+// FindProduct over a catalogue that arrives in pieces of any size, each looked at once as it
+// comes (while it is still in the cache) and none kept but the product's lines: Add() every
+// piece in order, then Finish().
+class CatalogueScan {
+public:
+    explicit CatalogueScan(std::string_view product) : m_product(product) {}
+    void Add(std::string_view piece);
+    CatalogueLookup Finish();
+
+private:
+    friend CatalogueLookup FindProduct(std::string_view, std::string_view);
+    void AddLines(std::string_view lines); // whole lines, the last one's end perhaps the text's
+    CatalogueLookup Result() const;
+
+    std::string m_product;
+    IniReader m_reader;
+    bool m_started = false;
+    std::string m_partial; // a line not ended yet
+    std::optional<IniSection> m_section;
+    bool m_sectionEnded = false;
+};
 
 // The hosts in the order they are listed; each url resolved against the directory server's
 // base URL. Sections without a url are left out.

@@ -7,23 +7,33 @@
 
 namespace norvpatch {
 
-Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindow& window) {
+Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindow& window,
+                   CatalogueScan* scan) {
     Fetched f;
+    const bool keep = !scan || SchemeOf(url) != "file";
+    std::uint64_t received = 0;
     const Transfer* transfer = nullptr;
     Transfer t(url, net.ForSmallFile(), [&](const char* data, std::size_t n) {
-        if (f.text.size() + n > kSmallFileLimit)
+        if (received + n > kSmallFileLimit)
             return false;
-        // Growing a string of many megabytes by doubling would copy it several times over.
-        if (f.text.empty()) {
+        received += n;
+        if (scan)
+            scan->Add({data, n});
+        if (!keep)
+            return true;
+        // Growing a buffer of many megabytes by doubling would copy it several times over.
+        if (f.text.Size() == 0) {
             const std::int64_t expected = transfer->Expected();
-            f.text.reserve(expected > 0 && std::uint64_t(expected) <= kSmallFileLimit
+            f.text.Reserve(expected > 0 && std::uint64_t(expected) <= kSmallFileLimit
                                ? std::size_t(expected)
                                : 256 * 1024);
         }
-        f.text.append(data, n);
+        f.text.Append(data, n);
         return true;
     });
-    t.CollectLocalInto(&f.text, kSmallFileLimit);
+    // A local file wanted whole is read into the text in place.
+    if (!scan)
+        t.CollectLocalInto(&f.text, kSmallFileLimit);
     transfer = &t;
     f.cancelled = !RunResponsive(t, window);
     f.outcome = t.Outcome();
@@ -47,7 +57,8 @@ bool Trusted(const Fetched& catalogue, const std::string& base, const NetworkSet
                      : TransferReason(sigUrl, sig.outcome);
         return false;
     }
-    if (!VerifySignature(catalogue.text, sig.text, LoadTrustedKeys(TrustedKeysPath()))) {
+    if (!VerifySignature(catalogue.text.View(), sig.text.View(),
+                         LoadTrustedKeys(TrustedKeysPath()))) {
         Log("catalogue signature does not verify with a trusted key; ignored");
         why = {FileUrl(base, "catalogue.ini"), "signed by a key that is not trusted"};
         return false;

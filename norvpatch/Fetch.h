@@ -9,21 +9,25 @@
 
 namespace norvpatch {
 
+class CatalogueScan;
 class WaitWindow;
 
-// Catalogues and host lists are read whole; a bigger answer is not one of them.
+// Catalogues and host lists are at most this big; a bigger answer is not one of them.
 constexpr std::size_t kSmallFileLimit = std::size_t(64) << 20;
 
 struct Fetched {
     bool ok = false;
     bool cancelled = false;
-    std::string text;
+    ByteBuffer text;
     TransferOutcome outcome; // why it failed, and whether any hop was plain http
 };
 
 // Fetches url into memory (at most kSmallFileLimit bytes, within the small-file deadline of
-// net.ForSmallFile()) while window keeps the UI thread's events flowing.
-Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindow& window);
+// net.ForSmallFile()) while window keeps the UI thread's events flowing. With a scan, every
+// byte also goes to it as it arrives, and a local file's bytes are not kept (text stays empty):
+// only a network file's text is wanted whole, for its signature.
+Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindow& window,
+                   CatalogueScan* scan = nullptr);
 
 // A catalogue that came over plain http on any request of its way (the first or a redirect
 // hop) counts only with a valid signature by a trusted key. The signature is asked for at

@@ -1,16 +1,29 @@
 #include "norvpatch/IniText.h"
 
+#include <algorithm>
+#include <cstring>
 #include <strings.h>
 
 namespace norvpatch {
 
 namespace {
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    while (!s.empty() && IsBlank(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r'))
         s.remove_suffix(1);
     return s;
+}
+
+// Only ASCII letters fold, so that the rule does not depend on the locale.
+bool SameAsciiFolded(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
 }
 } // namespace
 
@@ -47,26 +60,45 @@ bool IniReader::Next(Line& out) {
     return false;
 }
 
-bool IniReader::NextSection(Line& out) {
-    for (;;) {
-        const size_t bracket = m_rest.find('[');
-        if (bracket == std::string_view::npos) {
-            m_rest = {};
-            return false;
-        }
-        const size_t before = m_rest.rfind('\n', bracket);
-        const size_t lineStart = before == std::string_view::npos ? 0 : before + 1;
-        if (Trim(m_rest.substr(lineStart, bracket - lineStart)).empty()) {
-            m_rest.remove_prefix(lineStart);
-            while (Next(out))
-                if (out.kind == Kind::Section)
-                    return true;
-            return false;
-        }
-        // A '[' inside a value or a comment: go on after its line.
-        const size_t eol = m_rest.find('\n', bracket);
-        m_rest.remove_prefix(eol == std::string_view::npos ? m_rest.size() : eol + 1);
+bool IniReader::SkipToSection(std::string_view name, Line& out) {
+    // A name that a header's trimmed text cannot hold is never found, and must not be matched
+    // across the blanks or the line end around it below.
+    if (!name.empty() && (IsBlank(name.front()) || IsBlank(name.back()) || name.back() == '\r' ||
+                          name.find('\n') != std::string_view::npos)) {
+        m_rest = {};
+        return false;
     }
+    if (m_rest.empty())
+        return false;
+    const char* const begin = m_rest.data();
+    const char* const end = begin + m_rest.size();
+    const auto skip = [end](const char* p, bool cr) {
+        while (p < end && (IsBlank(*p) || (cr && *p == '\r')))
+            ++p;
+        return p;
+    };
+    for (const char* p = begin;
+         (p = static_cast<const char*>(std::memchr(p, '[', std::size_t(end - p)))); ++p) {
+        // What Next() would read as "[ name ]" on a line of its own, blanks around allowed.
+        const char* start = p;
+        while (start > begin && IsBlank(start[-1]))
+            --start;
+        if (start > begin && start[-1] != '\n')
+            continue;
+        const char* q = skip(p + 1, false);
+        if (std::size_t(end - q) < name.size() || !SameAsciiFolded({q, name.size()}, name))
+            continue;
+        q = skip(q + name.size(), true);
+        if (q == end || *q != ']')
+            continue;
+        q = skip(q + 1, true);
+        if (q != end && *q != '\n')
+            continue;
+        m_rest.remove_prefix(std::size_t(start - begin));
+        return Next(out);
+    }
+    m_rest = {};
+    return false;
 }
 
 std::vector<IniSection> ParseIni(std::string_view text) {

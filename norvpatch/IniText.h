@@ -30,10 +30,15 @@ public:
         std::string_view value; // for Value lines
     };
 
-    explicit IniReader(std::string_view text);
+    explicit IniReader(std::string_view text = {});
+    // Goes on with the text that follows what was given so far, as if it had been part of it;
+    // both end at the end of a line.
+    void Continue(std::string_view text) { m_rest = text; }
     bool Next(Line& line);
-    // Skips to the next section header, looking at nothing but the lines that hold a '['.
-    bool NextSection(Line& line);
+    // Skips to the first header of the section called name (ASCII letters compared without
+    // case, so that "norvdemo" is NorvDemo) and gives it; false when there is none. Only the
+    // '[' of each line is looked at, so a big text costs about one search for that byte.
+    bool SkipToSection(std::string_view name, Line& line);
 
 private:
     std::string_view m_rest;

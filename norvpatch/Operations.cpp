@@ -141,7 +141,8 @@ Finding FindPatch(Session& s, ProgressWindow& window, Report& report) {
         window.SetStatus("Asking ", Trimmed(server),
                          " for the newest version of " + c.displayName + "...");
         const std::string url = FileUrl(base, "catalogue.ini");
-        const Fetched cat = FetchSmall(url, net, window);
+        CatalogueScan scan(c.product);
+        const Fetched cat = FetchSmall(url, net, window, &scan);
         if (cat.cancelled) {
             out.result = NR_USER_ABORTED;
             return out;
@@ -162,7 +163,8 @@ Finding FindPatch(Session& s, ProgressWindow& window, Report& report) {
             continue;
         }
         answered = true;
-        const CatalogueLookup found = FindProduct(cat.text, c.product);
+        // Looked at as it arrived; what it found counts only now that the catalogue does.
+        const CatalogueLookup found = scan.Finish();
         if (!found.productListed) {
             report.Add(url, "does not list the product " + c.product);
             continue;
@@ -268,7 +270,7 @@ NR_RESULT DownloadPatch(Session& s) {
             const Fetched list = FetchSmall(url, Net(s), window);
             if (list.cancelled)
                 return {NR_USER_ABORTED, ""};
-            hosts = list.ok ? ParseHosts(list.text, found.serverBase) : std::vector<Host>{};
+            hosts = list.ok ? ParseHosts(list.text.View(), found.serverBase) : std::vector<Host>{};
             if (!hosts.empty())
                 return {NR_PATCH_FOUND, ""};
             report.Add(list.ok ? Reason{url, "lists no host with a url"}

@@ -53,6 +53,23 @@ bool RangeMatches(std::string_view value, std::uint64_t offset, std::uint64_t to
 }
 } // namespace
 
+void ByteBuffer::Reserve(std::size_t n) {
+    if (n <= m_capacity)
+        return;
+    auto bigger = std::make_unique_for_overwrite<char[]>(n);
+    if (m_size)
+        std::memcpy(bigger.get(), m_data.get(), m_size);
+    m_data = std::move(bigger);
+    m_capacity = n;
+}
+
+void ByteBuffer::Append(const char* data, std::size_t n) {
+    if (RoomSize() < n)
+        Reserve(std::max(m_size + n, 2 * m_capacity));
+    std::memcpy(Room(), data, n);
+    m_size += n;
+}
+
 NetworkSettings NetworkSettings::FromEnvironment(const ProxySettings& proxy) {
     NetworkSettings s;
     s.connectTimeoutSeconds =
@@ -240,16 +257,16 @@ void Transfer::RunLocal() {
     close(fd);
 }
 
-// Read in place: a catalogue of many megabytes is not copied once more on its way.
+// Read in place: a host list of many megabytes is not copied once more on its way.
 void Transfer::ReadLocalInto(int fd, std::uint64_t offset, std::uint64_t size) {
-    std::string& text = *m_localText;
-    std::size_t have = text.size();
+    ByteBuffer& text = *m_localText;
     // A byte more than the file held at the look: one that has grown since is read on.
-    text.resize(std::size_t(std::min<std::uint64_t>(have + size + 1, m_localLimit + 1)));
+    text.Reserve(std::size_t(std::min<std::uint64_t>(text.Size() + size + 1, m_localLimit + 1)));
     while (!m_cancel) {
-        if (have == text.size())
-            text.resize(std::min(have + kLocalBlock, m_localLimit + 1));
-        const ssize_t n = pread(fd, text.data() + have, std::min(text.size() - have, kLocalChunk),
+        if (text.RoomSize() == 0)
+            text.Reserve(
+                std::min(text.Size() + std::max(text.Size(), kLocalBlock), m_localLimit + 1));
+        const ssize_t n = pread(fd, text.Room(), std::min(text.RoomSize(), kLocalChunk),
                                 off_t(offset + m_received));
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
@@ -259,16 +276,16 @@ void Transfer::ReadLocalInto(int fd, std::uint64_t offset, std::uint64_t size) {
         }
         if (n == 0)
             break;
-        have += std::size_t(n);
+        text.Took(std::size_t(n));
         m_received += std::uint64_t(n);
-        if (have > m_localLimit) {
+        if (text.Size() > m_localLimit) {
             Fail(TransferFailure::SinkRefused, kSinkRefused);
             break;
         }
         if (!Watch())
             break;
     }
-    text.resize(std::min(have, m_localLimit));
+    text.Truncate(m_localLimit);
 }
 
 // On the first byte of a response's body: a 206 must be the range asked for.

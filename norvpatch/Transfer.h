@@ -10,11 +10,14 @@
 // say whether any request on the way was plain http.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "norvpatch/Proxy.h"
@@ -76,6 +79,26 @@ struct TransferOutcome {
 
 class NetworkJob;
 
+// Bytes held whole in memory. Room is made without clearing it first, so that a file of many
+// megabytes is written once, by the read that fills it, not twice.
+class ByteBuffer {
+public:
+    std::string_view View() const { return m_data ? std::string_view(m_data.get(), m_size) : ""; }
+    std::size_t Size() const { return m_size; }
+    // Room for at least n bytes in all, the bytes held kept.
+    void Reserve(std::size_t n);
+    // Where the next bytes go, and how many fit there; Took(n) takes in n bytes written there.
+    char* Room() { return m_data.get() + m_size; }
+    std::size_t RoomSize() const { return m_capacity - m_size; }
+    void Took(std::size_t n) { m_size += n; }
+    void Append(const char* data, std::size_t n);
+    void Truncate(std::size_t n) { m_size = std::min(m_size, n); }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0, m_capacity = 0;
+};
+
 class Transfer {
 public:
     // Gets each received block; returning false ends the transfer as failed.
@@ -98,7 +121,7 @@ public:
     // Before Start, for a file wanted whole in memory: a local file's bytes go straight into
     // *text, not through the sink (a network transfer's still go to the sink). More than limit
     // bytes in all fails the transfer as a sink's refusal does.
-    void CollectLocalInto(std::string* text, std::size_t limit) {
+    void CollectLocalInto(ByteBuffer* text, std::size_t limit) {
         m_localText = text;
         m_localLimit = limit;
     }
@@ -129,7 +152,7 @@ private:
     NetworkSettings m_settings;
     Sink m_sink;
     Begin m_begin;
-    std::string* m_localText = nullptr;
+    ByteBuffer* m_localText = nullptr;
     std::size_t m_localLimit = 0;
     std::uint64_t m_resumeFrom = 0;
     std::uint64_t m_total = 0;

@@ -291,6 +291,32 @@ INSTANTIATE_TEST_SUITE_P(
                        return std::vector{f.Folder("a")};
                    },
                    NR_PATCH_FOUND},
+        ServerCase{"OnlyTheFirstRealHeaderOfTheProductCounts",
+                   [](CheckFixture& f) {
+                       // A newer entry after every line that only looks like the product's
+                       // header, and after a second real one.
+                       const std::string newer =
+                           CatalogueSection("X", "9.0", "p", kPatch).substr(4);
+                       WriteFile(f.Folder("a") + "/catalogue.ini",
+                                 "[Other]\nnote=[NorvDemo]\n" + newer + ";[NorvDemo]\n" + newer +
+                                     "\t[NorvDemo] ; comment\n" + newer + "[NorvDemo]]\n" + newer +
+                                     "x[NorvDemo]\n" + newer + "  [ norvDEMO ]\t\r\n" +
+                                     CatalogueSection("X", "1.0", "p", kPatch).substr(4) +
+                                     "[NorvDemo]\n" + newer);
+                       return std::vector{f.Folder("a")};
+                   },
+                   NR_UP_TO_DATE},
+        ServerCase{"ProductAfterALineLongerThanAReadAndAcrossTheNext",
+                   [](CheckFixture& f) {
+                       // A local catalogue is read 256 KiB at a time: a comment over two reads,
+                       // then the product's header cut by the third one's end.
+                       const std::size_t cut = 3 * (std::size_t(256) << 10) - 4;
+                       WriteFile(f.Folder("a") + "/catalogue.ini",
+                                 ";" + std::string(cut - 2, 'x') + "\n" +
+                                     CatalogueSection("NorvDemo", "1.1", "p", kPatch));
+                       return std::vector{f.Folder("a")};
+                   },
+                   NR_PATCH_FOUND},
         ServerCase{"UnusableEntrySkippedForNextServer",
                    [](CheckFixture& f) {
                        WriteFile(f.Folder("a") + "/catalogue.ini",
