@@ -11,6 +11,10 @@
 
 namespace norvpatch {
 
+// Without the blanks (spaces, tabs) around it and a CR at its end: an INI line's parts, and an
+// HTTP header line's alike.
+std::string_view Trim(std::string_view s);
+
 struct IniSection {
     std::string name;
     std::vector<std::pair<std::string, std::string>> values;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "norvpatch/IniText.h"
 #include "norvpatch/NetworkJob.h"
 #include "norvpatch/ProxyRule.h"
 #include "norvpatch/Redirect.h"
@@ -49,14 +50,6 @@ QUrl Parse(const std::string& url) {
 
 bool SameNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
 }
 
 // Digits of base 10 or 16, all of them, few enough not to overflow.
