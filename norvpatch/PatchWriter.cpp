@@ -125,12 +125,12 @@ bool PatchWriter::Failed() {
 }
 
 bool PatchWriter::Finish() {
-    if (!m_finished && !m_started) {
-        m_finished = true;
+    if (m_finished)
+        return !m_failed;
+    m_finished = true;
+    if (!m_started) {
         StoreHere();
-        m_digest = m_hash->Hex();
-    } else if (!m_finished) {
-        m_finished = true;
+    } else {
         if (!m_current.empty())
             Push();
         {
@@ -140,8 +140,8 @@ bool PatchWriter::Finish() {
         m_changed.notify_all();
         m_hasher.join();
         m_thread.join();
-        m_digest = m_hash->Hex();
     }
+    m_digest = m_hash->Hex();
     return !m_failed;
 }
 

@@ -116,9 +116,10 @@ private:
 Transfer::Transfer(std::string url, const NetworkSettings& settings, Sink sink)
     : m_url(std::move(url)), m_settings(settings), m_sink(std::move(sink)) {
     const std::string scheme = SchemeOf(m_url);
+    m_direct = scheme == "http" && PlainHttpTakes(m_url, m_settings.proxy);
     // Loaded here, on the thread that sets transfers up, rather than on a worker; not at all
     // while the library's own client takes every URL.
-    if ((scheme == "http" || scheme == "https") && !PlainHttpTakes(m_url, m_settings.proxy))
+    if ((scheme == "http" || scheme == "https") && !m_direct)
         NetworkPart();
 }
 
@@ -162,7 +163,7 @@ void Transfer::Run() {
     } else if (scheme == "http" || scheme == "https") {
         Job job(*this);
         std::string why;
-        if (PlainHttpTakes(m_url, m_settings.proxy)) {
+        if (m_direct) {
             RunPlainHttp(job);
         } else if (const RunNetworkJob run = NetworkPart(&why)) {
             run(job);

@@ -130,6 +130,7 @@ private:
     void Fail(TransferFailure failure, std::string error);
 
     std::string m_url;
+    bool m_direct = false; // the library's own plain-http client takes it (PlainHttp.h)
     NetworkSettings m_settings;
     Sink m_sink;
     Begin m_begin;
