@@ -26,12 +26,8 @@ QWidget* CreateIcon(const DLGITEMTEMPLATE& item, QWidget* dialog) {
 QWidget* CreateWidget(const DLGITEMTEMPLATE& item, DlgItemRole role, QWidget* dialog) {
     const QString text = QString::fromUtf8(item.pszText ? item.pszText : "");
     switch (role) {
-    case DlgItemRole::Edit: {
-        auto* edit = new QLineEdit(dialog);
-        edit->setReadOnly(item.style & ES_READONLY);
-        edit->setFrame(item.style & WS_BORDER);
-        return edit;
-    }
+    case DlgItemRole::Edit:
+        return new PendingEdit(dialog);
     case DlgItemRole::PushButton: {
         auto* button = new QPushButton(text, dialog);
         button->setAutoDefault(false);
@@ -68,9 +64,9 @@ bool AfxIsIconItem(const DLGITEMTEMPLATE& item) {
     return std::strcmp(item.pszClass, "STATIC") == 0 && (item.style & SS_TYPEMASK) == SS_ICON;
 }
 
-QWidget* AfxCreateDialogItem(const DLGITEMTEMPLATE& item, QWidget* dialog) {
-    const DlgItemRole role = AfxItemRole(item);
-    QWidget* widget = CreateWidget(item, role, dialog);
+namespace {
+// What every item's widget takes from the template, and its registration as a window.
+void SetUpItem(const DLGITEMTEMPLATE& item, DlgItemRole role, QWidget* widget) {
     widget->setFocusPolicy(
         role == DlgItemRole::Label || role == DlgItemRole::Other ? Qt::NoFocus : Qt::StrongFocus);
     widget->setProperty("afxControlId", item.id);
@@ -80,5 +76,27 @@ QWidget* AfxCreateDialogItem(const DLGITEMTEMPLATE& item, QWidget* dialog) {
         widget->hide();
     widget->setEnabled(!(item.style & WS_DISABLED));
     AfxRegisterWindow(widget);
+}
+} // namespace
+
+QWidget* AfxCreateDialogItem(const DLGITEMTEMPLATE& item, QWidget* dialog) {
+    const DlgItemRole role = AfxItemRole(item);
+    QWidget* widget = CreateWidget(item, role, dialog);
+    SetUpItem(item, role, widget);
     return widget;
+}
+
+QWidget* AfxCompleteEdit(const DLGITEMTEMPLATE& item, PendingEdit* pending) {
+    auto* edit = new QLineEdit(pending->text, pending->parentWidget());
+    edit->setCursorPosition(0); // a field shows the start of its text, as an edit control does
+    edit->setReadOnly(item.style & ES_READONLY);
+    edit->setFrame(item.style & WS_BORDER);
+    SetUpItem(item, DlgItemRole::Edit, edit);
+    edit->stackUnder(pending); // the template's order, which is also the children's order
+    AfxReplaceWindow(pending, edit);
+    // The focus the dialog gave the field while it initialised.
+    if (edit->window()->focusWidget() == pending)
+        edit->setFocus();
+    delete pending;
+    return edit;
 }

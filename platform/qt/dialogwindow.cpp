@@ -117,6 +117,22 @@ DialogWindow::DialogWindow(CDialog& dialog, const DLGTEMPLATE& dlgTemplate, QWid
                     [this, id = item.id] { SendCommand(id); });
         items_.emplace_back(widget);
     }
+}
+
+QWidget* DialogWindow::Item(int id) const {
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (template_.items[i].id == id)
+            return items_[i];
+    return nullptr;
+}
+
+void DialogWindow::CompleteControls() {
+    const auto items = template_.items;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (auto* pending = qobject_cast<PendingEdit*>(items_[i].data())) {
+            items_[i] = AfxCompleteEdit(items[i], pending);
+            items_[i]->installEventFilter(this);
+        }
 
     // A label's mnemonic is drawn underlined only when the label has a buddy; the buddy is the
     // tab stop the mnemonic leads to.
@@ -140,17 +156,11 @@ DialogWindow::DialogWindow(CDialog& dialog, const DLGTEMPLATE& dlgTemplate, QWid
     }
 }
 
-QWidget* DialogWindow::Item(int id) const {
-    for (size_t i = 0; i < items_.size(); ++i)
-        if (template_.items[i].id == id)
-            return items_[i];
-    return nullptr;
-}
-
 void DialogWindow::ApplyLayout() {
     if (laidOut_)
         return;
     laidOut_ = true;
+    CompleteControls();
     const DialogBaseUnits units = AfxDialogBaseUnits(font());
     setFixedSize(AfxMapDialogRect(units, 0, 0, template_.cx, template_.cy).size());
     for (size_t i = 0; i < items_.size(); ++i) {

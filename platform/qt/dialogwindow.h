@@ -42,9 +42,9 @@ public:
     // The painter of the paint now running, or null outside painting.
     QPainter* ActivePainter() const { return activePainter_; }
 
-    // Places the window and its controls in pixels. Measuring the font is the costliest step
-    // of a start, so it waits until the window is about to be shown: a dialog that ends
-    // unseen, as the unattended run's does, never pays for it.
+    // Completes the controls and places the window and them in pixels. Loading and measuring
+    // the font is the costliest step of a start, so it waits until the window is about to be
+    // shown: a dialog that ends unseen, as the unattended run's does, never pays for it.
     void ApplyLayout();
     void CentreWindow(); // lays the window out first
     void ShowFirstTime(bool focusFirstTabStop);
@@ -67,6 +67,9 @@ private:
     int FocusIndex() const;
     void FocusItem(int index, Qt::FocusReason reason);
     void SendCommand(int id);
+    // Puts line edits in the place of the pending edits, then lets the labels' mnemonics and
+    // Qt's focus chain point at the finished controls.
+    void CompleteControls();
 
     CDialog& dialog_;
     const DLGTEMPLATE& template_;

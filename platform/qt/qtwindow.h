@@ -21,6 +21,10 @@ inline HWND AfxHandle(QWidget* widget) {
 void AfxRegisterWindow(QWidget* widget);
 bool AfxIsWindow(HWND hWnd);
 
+// Hands from's wrapper, if it has one, over to to, which from then on stands for the same
+// window; from is left to be destroyed.
+void AfxReplaceWindow(QWidget* from, QWidget* to);
+
 // The built-in behaviour of a window, for messages its wrapper does not handle.
 LRESULT AfxBuiltinWindowProc(QWidget* widget, UINT nMessage, WPARAM wParam, LPARAM lParam);
 

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <cstring>
 
+#include "platform/qt/dialogitems.h"
 #include "platform/qt/qtwindow.h"
 #include "platform/utf8cut.h"
 
@@ -22,6 +23,8 @@ QHash<QWidget*, CWnd*>& Wrappers() {
 }
 
 QString TextOf(QWidget* widget) {
+    if (auto* pending = qobject_cast<PendingEdit*>(widget))
+        return pending->text;
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
         return edit->text();
     if (auto* button = qobject_cast<QAbstractButton*>(widget))
@@ -42,6 +45,13 @@ void AfxRegisterWindow(QWidget* widget) {
 
 bool AfxIsWindow(HWND hWnd) {
     return hWnd && LiveWindows().contains(AfxWidget(hWnd));
+}
+
+void AfxReplaceWindow(QWidget* from, QWidget* to) {
+    if (CWnd* wnd = Wrappers().take(from)) {
+        wnd->m_hWnd = AfxHandle(to);
+        Wrappers().insert(to, wnd);
+    }
 }
 
 void AfxDetachWindow(HWND hWnd) {
@@ -92,7 +102,9 @@ BOOL SetWindowTextA(HWND hWnd, LPCSTR lpString) {
         return FALSE;
     QWidget* widget = AfxWidget(hWnd);
     const QString text = QString::fromUtf8(lpString ? lpString : "");
-    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    if (auto* pending = qobject_cast<PendingEdit*>(widget)) {
+        pending->text = text;
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(text);
         edit->setCursorPosition(0); // a replaced field shows its start, as an edit control does
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
