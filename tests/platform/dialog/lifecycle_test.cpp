@@ -6,6 +6,7 @@
 // would end every dialog after it.
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
 #include <functional>
@@ -156,6 +157,35 @@ TEST(Lifecycle, ADialogObjectCanRunAgain) {
     EXPECT_EQ(RunModal(dlg, [&](CDialog&) { dlg.EndDialog(5); }), 5);
     EXPECT_EQ(RunModal(dlg, [&](CDialog&) { dlg.EndDialog(6); }), 6);
     EXPECT_EQ(dlg.nInits, 2);
+}
+
+// A field becomes a line edit only when its window is first shown, so a dialog that ends unseen
+// never loads a font; what was written to it before is what it then holds, shown from its start.
+TEST(Lifecycle, AFieldWrittenBeforeTheWindowIsShownHoldsItsTextOnceShown) {
+    const std::string strLong(300, 'x');
+    std::string strReadBack;
+    size_t nLineEditsDuringInit = 99;
+    ProbeDlg dlg;
+    dlg.duringInit = [&](ProbeDlg& d) {
+        const HWND hEdit = GetDlgItem(d.m_hWnd, IDC_PRODUCT_NAME);
+        SetWindowTextA(hEdit, strLong.c_str());
+        char szText[512];
+        GetWindowTextA(hEdit, szText, int(sizeof szText));
+        strReadBack = szText;
+        nLineEditsDuringInit = size_t(Window(d)->findChildren<QLineEdit*>().size());
+    };
+    QString strShown;
+    int nCursor = -1;
+    RunModal(dlg, [&](CDialog&) {
+        auto* pEdit = qobject_cast<QLineEdit*>(Item(dlg, IDC_PRODUCT_NAME));
+        ASSERT_NE(pEdit, nullptr);
+        strShown = pEdit->text();
+        nCursor = pEdit->cursorPosition();
+    });
+    EXPECT_EQ(nLineEditsDuringInit, 0u);
+    EXPECT_EQ(strReadBack, strLong);
+    EXPECT_EQ(strShown.toStdString(), strLong);
+    EXPECT_EQ(nCursor, 0);
 }
 
 // Runs the dialog with a hook of its own instead of RunModal's, which would end a dialog left
