@@ -143,12 +143,13 @@ int KillOrphans() {
             std::string line;
             std::getline(stat, line);
             // pid (comm) state ppid ...: the name may hold spaces and parentheses.
-            const std::size_t close = line.rfind(')');
-            if (close == std::string::npos)
+            const std::size_t nameEnd = line.rfind(')');
+            if (nameEnd == std::string::npos)
                 continue;
             char state = 0;
             int ppid = 0;
-            if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == self)
+            if (std::sscanf(line.c_str() + nameEnd + 1, " %c %d", &state, &ppid) == 2 &&
+                ppid == self)
                 children.push_back(pid);
         }
         closedir(proc);

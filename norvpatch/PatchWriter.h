@@ -1,8 +1,7 @@
 // Stores a patch as it arrives: writes it to a file descriptor and hashes it on threads of its
 // own (started with the first full block), so that the thread receiving from the network only
-// receives. Write(), Drain() and
-// Restart() are called from one thread at a time (the transfer's, or the one finishing the
-// download); Finish() from any, once.
+// receives. Write(), Drain() and Restart() are called from one thread at a time (the
+// transfer's, or the one finishing the download); Finish() from any, once.
 #pragma once
 
 #include <condition_variable>

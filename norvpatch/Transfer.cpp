@@ -1,6 +1,7 @@
 #include "norvpatch/Transfer.h"
 
 #include <QUrl>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -137,8 +138,14 @@ void Transfer::ResumeFrom(std::uint64_t offset, std::uint64_t total, Begin begin
 void Transfer::Start(std::function<void()> onFinished) {
     m_onFinished = std::move(onFinished);
     const bool local = SchemeOf(m_url) == "file";
-    Log("GET " + m_url + (local ? "" : " " + m_settings.proxy.Describe()) +
-        (m_resumeFrom ? " from byte " + std::to_string(m_resumeFrom) : ""));
+    // Appended piece by piece: GCC 12 sees a false overlap (-Wrestrict) where a literal is put
+    // in front of a temporary string.
+    std::string line = "GET " + m_url;
+    if (!local)
+        line.append(" ").append(m_settings.proxy.Describe());
+    if (m_resumeFrom)
+        line.append(" from byte ").append(std::to_string(m_resumeFrom));
+    Log(line);
     m_worker = std::thread([this] { Run(); });
 }
 

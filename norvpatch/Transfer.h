@@ -10,14 +10,11 @@
 // say whether any request on the way was plain http.
 #pragma once
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <thread>
 
 #include "norvpatch/ByteBuffer.h"

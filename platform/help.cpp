@@ -18,8 +18,7 @@ void CWinApp::OnHelp() {
 
 std::string AfxGetHelpFilePath() {
     const std::string path = ExecutablePath();
-    const char* separators = kNativePathStyle == PathStyle::Windows ? "\\/" : "/";
-    const std::size_t name = path.find_last_of(separators) + 1; // 0 when there is no folder
+    const std::size_t name = path.find_last_of(kNativeSeparators) + 1; // 0 when there is no folder
     const std::size_t dot = path.rfind('.');
     return (dot != std::string::npos && dot > name ? path.substr(0, dot) : path) + ".html";
 }

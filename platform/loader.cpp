@@ -29,5 +29,5 @@ std::string AfxFunctionNotFound(LPCSTR function, const std::string& where) {
 
 std::string AfxExecutableFolder() {
     const std::string exe = ExecutablePath();
-    return exe.substr(0, exe.find_last_of(kNativePathStyle == PathStyle::Windows ? "\\/" : "/"));
+    return exe.substr(0, exe.find_last_of(kNativeSeparators));
 }

@@ -13,6 +13,8 @@ constexpr PathStyle kNativePathStyle = PathStyle::Windows;
 #else
 constexpr PathStyle kNativePathStyle = PathStyle::Posix;
 #endif
+// The characters that end a folder's name in a native path.
+constexpr const char* kNativeSeparators = kNativePathStyle == PathStyle::Windows ? "\\/" : "/";
 
 #ifndef _WIN32 // on Windows: the system's own
 // Writes the full path of the running executable into filename (size bytes) when module is null;
