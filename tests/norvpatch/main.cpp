@@ -1,11 +1,15 @@
 // main() of the library's tests: a Qt application on the offscreen platform, quick network
 // timeouts, no proxy taken from the machine's environment unless a test sets one, and a
-// configuration folder of the run's own.
+// configuration folder of the run's own. A window nobody ends, and a test that blocks, fail the
+// run within seconds.
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+
+#include "tests/norvpatch/Support.h"
+#include "tests/support/Watchdog.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -25,5 +29,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
+    testing_support::Watchdog::Install();
+    const testing_support::WindowGuard guard;
     return RUN_ALL_TESTS();
 }
