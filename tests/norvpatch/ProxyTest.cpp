@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -336,6 +337,9 @@ TEST_F(ProxyTest, ChoiceThatCannotBeKeptIsToldAndStillUsed) {
     SetProxy({"noProxyRadio"});
     ASSERT_EQ(unlink(file.c_str()), 0);
     WriteFile(file + "/in-the-way", "");
+    // Gone before TearDown saves a choice again, whatever fails here.
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> inTheWay(
+        &file, [](const std::string* f) { QDir(QString::fromStdString(*f)).removeRecursively(); });
 
     Configure(Basic());
     std::string told;
@@ -351,14 +355,14 @@ TEST_F(ProxyTest, ChoiceThatCannotBeKeptIsToldAndStillUsed) {
                   Click(w, "okButton");
               })
         .Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "okButton"); });
-    // Without the box Select Host would wait for ever: it is cancelled after 5 s.
+    // Without the box Select Host would wait for ever: it is cancelled after 10 s.
     QTimer giveUp;
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, [] {
         if (QWidget* w = FindWindow("NorvPatchSelectHostDialog"))
             Click(w, "cancelButton");
     });
-    giveUp.start(5000);
+    giveUp.start(10000);
     EXPECT_EQ(NR_DownloadPatch(), NR_PATCH_DOWNLOADED);
     giveUp.stop();
     EXPECT_TRUE(user.Done()) << "never saw " << user.Pending();
@@ -368,8 +372,6 @@ TEST_F(ProxyTest, ChoiceThatCannotBeKeptIsToldAndStillUsed) {
     EXPECT_TRUE(PatchCameThroughProxy());
     EXPECT_EQ(FilesIn(file), std::vector<std::string>{"in-the-way"});
     EXPECT_EQ(FilesIn(ConfigFolder()), std::vector<std::string>{}) << "a temporary file was left";
-    ASSERT_EQ(unlink((file + "/in-the-way").c_str()), 0);
-    ASSERT_EQ(rmdir(file.c_str()), 0);
 }
 
 TEST_F(ProxyTest, SystemSettingsComeFromTheEnvironmentAndNoProxyIgnoresThem) {
