@@ -1,18 +1,19 @@
-// The network limits set through the environment, in a whole download over plain http: a value
-// at the top of its range is taken, one past it (or one no transfer could use) keeps the default
-// and the trace says so, and none of them can overflow into a failed transfer.
+// The network limits set through the environment, in a whole check and download from a folder
+// (whose reads the limits watch block by block, as they watch a network transfer): a value at
+// the top of its range is taken, one past it (or one no transfer could use) keeps the default and
+// the trace says so, and none of them can overflow into a failed transfer.
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "tests/norvpatch/LoopbackServer.h"
 #include "tests/norvpatch/Support.h"
 
 using namespace testing_support;
 
 namespace {
 
-const std::string kPatch = "#!/bin/sh\necho limits\n" + std::string(300000, '#') + "\n";
+// More than one block of a local read, so that the limits are looked at during the transfer.
+const std::string kPatch = "#!/bin/sh\necho limits\n" + std::string(600000, '#') + "\n";
 
 struct LimitCase {
     const char* name;
@@ -27,16 +28,15 @@ void PrintTo(const LimitCase& c, std::ostream* os) {
 class EnvironmentLimit : public ::testing::TestWithParam<LimitCase> {
 protected:
     QTemporaryDir dir;
-    LoopbackServer server;
     std::string log = QDir(dir.path()).filePath("trace.log").toStdString();
 
+    std::string Path(const std::string& name) const {
+        return QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString();
+    }
     void SetUp() override {
-        ASSERT_NE(server.Port(), 0);
-        const std::string catalogue = CatalogueSection("NorvDemo", "1.1", "P", kPatch);
-        server.Serve("/catalogue.ini", catalogue);
-        server.Serve("/catalogue.ini.sig", SignWithTrustedKey(catalogue));
-        server.Serve("/hosts.ini", "[Loopback]\nurl=/m/\n");
-        server.Serve("/m/P", kPatch);
+        WriteFile(Path("feed/catalogue.ini"), CatalogueSection("NorvDemo", "1.1", "P", kPatch));
+        WriteFile(Path("feed/hosts.ini"), "[Here]\nurl=" + Path("host") + "/\n");
+        WriteFile(Path("host/P"), kPatch);
     }
 };
 
@@ -45,8 +45,8 @@ TEST_P(EnvironmentLimit, IsTakenWithinItsRangeAndOtherwiseKeepsTheDefault) {
     ScopedEnv limit(c.variable, c.value);
     LibraryConfig s;
     s.parent = nullptr;
-    s.servers = {server.Url("/")};
-    s.patchFolder = QDir(dir.path()).filePath("patches").toStdString();
+    s.servers = {Path("feed")};
+    s.patchFolder = Path("patches");
     {
         ScopedEnv trace("NORVPATCH_LOG", log.c_str());
         Configure(s);
