@@ -296,13 +296,18 @@ std::string ConfigFolder() {
     return std::string(getenv("XDG_CONFIG_HOME")) + "/norvpatch";
 }
 
+// The file, and the folders made for it, even when the file was open to everyone before.
 TEST_F(ProxyTest, KeptChoiceIsForItsOwnerOnly) {
-    // Even a file that was open to everyone before.
+    const ScopedEnv home("XDG_CONFIG_HOME", Path("new/config").c_str());
     const std::string file = ConfigFolder() + "/proxy.ini";
     SetProxy({"noProxyRadio"});
+    struct stat st {};
+    for (const std::string& folder : {Path("new"), Path("new/config"), ConfigFolder()}) {
+        ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+    }
     ASSERT_EQ(chmod(file.c_str(), 0666), 0);
     SetProxy({"manualProxyRadio", 3128, "tester"});
-    struct stat st {};
     ASSERT_EQ(lstat(file.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0600u);
