@@ -234,6 +234,42 @@ INSTANTIATE_TEST_SUITE_P(Table, MinimumRate,
                              RateCase{"SteadilyAboveTheMinimum", Fault::Paced, true}),
                          RowName<RateCase>);
 
+// ---- a wait shorter than its timeout is no failure (the longer ones are rows elsewhere) ----
+
+struct WaitCase {
+    const char* name;
+    const char* variable; // the timeout set to 2 s
+    Fault pace;
+};
+void PrintTo(const WaitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WaitWithinItsTimeout : public Feed, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(WaitWithinItsTimeout, IsWaitedFor) {
+    const ScopedEnv timeout(GetParam().variable, "2");
+    const std::string catalogue = CatalogueSection("NorvDemo", "1.1", "P", kPatch);
+    server.Serve("/feed/catalogue.ini", catalogue, GetParam().pace);
+    server.Serve("/feed/catalogue.ini.sig", SignWithTrustedKey(catalogue));
+    LibraryConfig s = Basic();
+    s.parent = nullptr;
+    s.servers = {server.Url("/feed/")};
+    const std::string log = Path("trace.log");
+    const ScopedEnv trace("NORVPATCH_LOG", log.c_str());
+    Configure(s);
+    EXPECT_EQ(NR_CheckForPatch(false), NR_PATCH_FOUND) << ReadFile(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WaitWithinItsTimeout,
+    ::testing::Values(
+        // Answered after 500 ms: the connect timeout covers the wait for the answer.
+        WaitCase{"AnswerWithinTheConnectTimeout", "NORVPATCH_CONNECT_TIMEOUT", Fault::LateAnswer},
+        // Silent for 1 s halfway through the body.
+        WaitCase{"PauseWithinTheStallTimeout", "NORVPATCH_STALL_TIMEOUT", Fault::PauseMidway}),
+    RowName<WaitCase>);
+
 // ---- a resumed download needs the very range it asked for ----
 
 struct RangeCase {

@@ -259,6 +259,22 @@ void LoopbackServer::Answer(Connection& c, const std::string& head) {
         if (c.SendAll(ok))
             c.SendAll(data, size);
         break;
+    case Fault::LateAnswer:
+    case Fault::PauseMidway: {
+        const bool late = route.fault == Fault::LateAnswer;
+        bool sending = late || (c.SendAll(ok) && c.SendAll(data, size / 2));
+        {
+            std::unique_lock lock(m_mutex);
+            m_stopped.wait_for(lock, std::chrono::milliseconds(late ? 500 : 1000),
+                               [this] { return m_stopping; });
+            sending = sending && !m_stopping;
+        }
+        if (sending && late)
+            sending = c.SendAll(ok);
+        if (sending)
+            c.SendAll(data + (late ? 0 : size / 2), size - (late ? 0 : size / 2));
+        break;
+    }
     case Fault::Truncate:
         if (c.SendAll(ok))
             c.SendAll(data, size / 2);
