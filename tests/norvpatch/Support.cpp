@@ -244,13 +244,29 @@ void EndWindow(QWidget* window) {
         dialog->reject();
 }
 
+namespace {
+// The scripts alive now: while one still has steps to take, its own deadline decides, and its
+// failure names the window it waits for rather than the one that happens to be open.
+std::vector<const UserScript*>& LiveScripts() {
+    static std::vector<const UserScript*> scripts;
+    return scripts;
+}
+
+bool AScriptWaits() {
+    return std::any_of(LiveScripts().begin(), LiveScripts().end(),
+                       [](const UserScript* s) { return !s->Done(); });
+}
+} // namespace
+
 UserScript::UserScript() : m_since(std::chrono::steady_clock::now()) {
+    LiveScripts().push_back(this);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
     m_timer.start(10);
 }
 
 UserScript::~UserScript() {
     m_timer.stop();
+    std::erase(LiveScripts(), this);
     Watchdog::SetWaitingFor("");
 }
 
@@ -318,6 +334,10 @@ WindowGuard::~WindowGuard() {
 
 void WindowGuard::Poll() {
     std::erase_if(m_open, [](const Open& o) { return !o.window || !IsLibraryWindow(o.window); });
+    if (AScriptWaits()) {
+        m_open.clear(); // counted afresh once the script is done
+        return;
+    }
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!IsLibraryWindow(w))
             continue;

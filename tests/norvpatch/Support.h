@@ -98,7 +98,8 @@ private:
 // asks a person something nobody answers (a host to choose, a proxy, a report nobody reads), or
 // one whose work never ends, fails the test naming it after kWaitSeconds, and is then closed as
 // its user would close it (the report's Close, Cancel, Escape), so the call under test returns.
-// One lives for the whole run (main() makes it).
+// While a UserScript has steps left, that script's deadline decides instead. One lives for the
+// whole run (main() makes it).
 class WindowGuard {
 public:
     WindowGuard();
