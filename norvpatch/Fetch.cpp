@@ -102,8 +102,11 @@ CatalogueFetch FetchCatalogue(const std::string& base, const std::string& produc
     const std::string url = FileUrl(base, "catalogue.ini");
     CatalogueScan scan(product);
     Sha256 digest;
-    const Fetched cat = FetchSmall(url, net, window, &scan, &digest,
-                                   SchemeOf(url) == "file" ? 0 : kKeptForBareSignature);
+    // A local file never needs a signature (no redirect leads it over http), so it is neither
+    // hashed nor kept; over the network the catalogue may yet turn out to have come over http.
+    const bool local = SchemeOf(url) == "file";
+    const Fetched cat = FetchSmall(url, net, window, &scan, local ? nullptr : &digest,
+                                   local ? 0 : kKeptForBareSignature);
     out.cancelled = cat.cancelled;
     if (!cat.ok) {
         if (!cat.cancelled)
