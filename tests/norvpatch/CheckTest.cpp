@@ -417,7 +417,9 @@ TEST(CatalogueSignature, ABigHttpCatalogueIsFetchedOnceUnlessItsSignatureIsBare)
         LibraryConfig s;
         s.servers = {f.server.Url("/")};
         Configure(s);
+        ReportReader reader;
         EXPECT_EQ(NR_CheckForPatch(false), NR_PATCH_FOUND) << (bare ? "bare" : "statement");
+        EXPECT_EQ(reader.Lines(), std::vector<std::string>{});
         EXPECT_EQ(f.server.CountRequests("/catalogue.ini"), bare ? 2 : 1)
             << (bare ? "bare" : "statement");
     }
@@ -499,10 +501,12 @@ TEST(CatalogueSerial, EachDirectoryServerHasARecordOfItsOwn) {
     LibraryConfig s;
     s.servers = {f.HttpFeed("/a/", "1.1", Sig::Trusted, Fault::None, {5})};
     Configure(s);
+    ReportReader reader;
     EXPECT_EQ(NR_CheckForPatch(false), NR_PATCH_FOUND);
     s.servers = {f.HttpFeed("/b/", "1.1", Sig::Trusted, Fault::None, {3})};
     Configure(s);
     EXPECT_EQ(NR_CheckForPatch(false), NR_PATCH_FOUND);
+    EXPECT_EQ(reader.Lines(), std::vector<std::string>{});
 }
 
 // What one run recorded decides in the next: the record is a file of the user's, not memory.
@@ -514,7 +518,11 @@ TEST(CatalogueSerial, TheRecordIsAFileOfTheUsersThatLaterRunsRead) {
     LibraryConfig s;
     s.servers = {f.HttpFeed("/", "1.1", Sig::Trusted, Fault::None, {5})};
     Configure(s);
-    ASSERT_EQ(NR_CheckForPatch(false), NR_PATCH_FOUND);
+    {
+        ReportReader reader;
+        ASSERT_EQ(NR_CheckForPatch(false), NR_PATCH_FOUND)
+            << ::testing::PrintToString(reader.Lines());
+    }
 
     const std::string record =
         std::string(std::getenv("XDG_STATE_HOME")) + "/norvpatch/catalogue-serials";
@@ -567,6 +575,7 @@ TEST(CatalogueExpiry, AnExpiredCatalogueIsRefusedWithItsDate) {
     // Signed again with a later expiry, the same catalogue counts.
     f.HttpFeed("/", "1.1", Sig::Trusted, Fault::None, {2, 60});
     EXPECT_EQ(NR_CheckForPatch(false), NR_PATCH_FOUND);
+    EXPECT_EQ(reader.Lines().size(), 1u);
 }
 
 // ---- the progress window ----
