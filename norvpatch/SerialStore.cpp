@@ -103,7 +103,12 @@ bool SerialStore::Record(const std::string& server, const std::string& keyId, st
         return false;
     }
     std::uint64_t& held = now[{server, keyId}];
-    held = std::max(held, serial);
+    if (held >= serial) {
+        // Nothing to raise: the file is left as it is (a check of an unchanged feed writes none).
+        m_entries = std::move(now);
+        return true;
+    }
+    held = serial;
     std::string text = "# The newest catalogue serial accepted per directory server and signing "
                        "key (written by the patch library)\n";
     for (const auto& [where, value] : now)

@@ -27,8 +27,8 @@ public:
     // The highest serial accepted from this server with this key, if any.
     std::optional<std::uint64_t> Seen(const std::string& server, const std::string& keyId) const;
 
-    // Raises the record for server and key to serial (never lowers it) and writes the file
-    // again, read afresh first so that another process's entries are kept.
+    // Raises the record for server and key to serial (never lowers it) and, when that changed
+    // it, writes the file again, read afresh first so that another process's entries are kept.
     bool Record(const std::string& server, const std::string& keyId, std::uint64_t serial,
                 std::string& error);
 
