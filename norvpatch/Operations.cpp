@@ -156,30 +156,18 @@ Finding FindPatch(Session& s, ProgressWindow& window, Report& report) {
         window.SetStatus("Asking ", Trimmed(server),
                          " for the newest version of " + c.displayName + "...");
         const std::string url = FileUrl(base, "catalogue.ini");
-        CatalogueScan scan(c.product);
-        const Fetched cat = FetchSmall(url, net, window, &scan);
+        const CatalogueFetch cat = FetchCatalogue(base, c.product, net, window);
         if (cat.cancelled) {
             out.result = NR_USER_ABORTED;
             return out;
         }
         if (!cat.ok) {
-            report.Add(TransferReason(url, cat.outcome));
-            continue;
-        }
-        bool cancelled = false;
-        Reason distrust;
-        const bool trusted = Trusted(cat, base, net, window, cancelled, distrust);
-        if (cancelled) {
-            out.result = NR_USER_ABORTED;
-            return out;
-        }
-        if (!trusted) {
-            report.Add(distrust);
+            report.Add(cat.why);
             continue;
         }
         answered = true;
         // Looked at as it arrived; what it found counts only now that the catalogue does.
-        const CatalogueLookup found = scan.Finish();
+        const CatalogueLookup& found = cat.found;
         if (!found.productListed) {
             report.Add(url, "does not list the product " + c.product);
             continue;

@@ -172,10 +172,8 @@ TEST_P(SmallFileCap, TakesTheLimitAndRefusesAByteMore) {
         break;
     case SmallFile::Signature:
         EXPECT_EQ(result, NR_NO_CONNECTION);
-        EXPECT_EQ(
-            reader.Lines(),
-            std::vector<std::string>{
-                over ? refused : feed + "catalogue.ini: signed by a key that is not trusted"});
+        EXPECT_EQ(reader.Lines(), std::vector<std::string>{
+                                      over ? refused : url + ": is not a catalogue signature"});
         break;
     }
     EXPECT_EQ(server.CountRequests("/one/P"), result == NR_PATCH_DOWNLOADED ? 1 : 0);
