@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "norvpatch/IniText.h"
+#include "norvpatch/LocalFile.h"
 #include "norvpatch/Log.h"
 
 namespace norvpatch {
@@ -37,71 +37,8 @@ std::string OneLine(const std::string& value) {
     return out;
 }
 
-// A descriptor closed on every way out.
-struct Descriptor {
-    int fd = -1;
-    Descriptor() = default;
-    explicit Descriptor(int d) : fd(d) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd >= 0)
-            close(fd);
-    }
-};
-
 std::string Reason(const std::string& path, int error) {
     return path + ": " + std::strerror(error);
-}
-
-// The file's bytes, read as the feed readers read theirs: looked at before it is opened, opened
-// without blocking, a regular file only, and no more than the limit. Nothing (with *why set,
-// empty when there simply is no file) otherwise.
-std::optional<std::string> ReadStore(const std::string& path, std::string* why) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
-        *why = errno == ENOENT ? "" : std::strerror(errno);
-        return std::nullopt;
-    }
-    const auto tooLarge = "larger than " + std::to_string(kProxyFileLimit) + " bytes";
-    if (!S_ISREG(st.st_mode)) {
-        *why = "not a regular file";
-        return std::nullopt;
-    }
-    if (std::uint64_t(st.st_size) > kProxyFileLimit) {
-        *why = tooLarge;
-        return std::nullopt;
-    }
-    // Non-blocking too, in case the name was swapped for something else since the look.
-    const Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (file.fd < 0) {
-        *why = std::strerror(errno);
-        return std::nullopt;
-    }
-    if (fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *why = "not a regular file";
-        return std::nullopt;
-    }
-    std::string text(kProxyFileLimit + 1, '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = read(file.fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            *why = std::strerror(errno);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        got += std::size_t(n);
-    }
-    if (got > kProxyFileLimit) { // it grew since the look
-        *why = tooLarge;
-        return std::nullopt;
-    }
-    text.resize(got);
-    return text;
 }
 
 // Makes folder and the folders above it that are missing, each for its owner only.
@@ -173,15 +110,14 @@ std::string ProxyFilePath() {
 ProxySettings LoadProxy() {
     ProxySettings proxy;
     const std::string path = ProxyFilePath();
-    std::string why;
-    const std::optional<std::string> text = ReadStore(path, &why);
-    if (!text) {
-        if (!why.empty())
-            Log("proxy settings not read from " + Quoted(path) + ": " + why +
+    const LocalRead file = ReadRegularFile(path, kProxyFileLimit);
+    if (!file.ok) {
+        if (!file.missing)
+            Log("proxy settings not read from " + Quoted(path) + ": " + file.error +
                 "; the defaults are used");
         return proxy;
     }
-    for (const IniSection& s : ParseIni(*text)) {
+    for (const IniSection& s : ParseIni(file.text)) {
         if (s.name != kSection)
             continue;
         const std::string mode = s.Get("mode").value_or("");
