@@ -1,13 +1,6 @@
 #include "norvpatch/ProxyStore.h"
 
 #include <QDir>
-#include <cerrno>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "norvpatch/IniText.h"
 #include "norvpatch/LocalFile.h"
@@ -36,67 +29,6 @@ std::string OneLine(const std::string& value) {
             out += c;
     return out;
 }
-
-std::string Reason(const std::string& path, int error) {
-    return path + ": " + std::strerror(error);
-}
-
-// Makes folder and the folders above it that are missing, each for its owner only.
-std::string MakeFolders(const std::string& folder) {
-    for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
-        const std::string part = folder.substr(0, end);
-        struct stat st {};
-        if (stat(part.c_str(), &st) != 0 && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return "cannot make the folder " + Reason(part, errno);
-        if (end == std::string::npos)
-            return "";
-    }
-}
-
-// A temporary file beside the store, removed on every way out unless it took the store's name.
-class TempFile {
-public:
-    explicit TempFile(const std::string& folder) : m_path(folder + "/.proxy.ini-XXXXXX") {
-        m_fd = mkostemp(m_path.data(), O_CLOEXEC); // 0600, a name nobody else holds
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() {
-        if (m_fd >= 0)
-            close(m_fd);
-        if (!m_renamed)
-            unlink(m_path.c_str());
-    }
-    bool Opened() const { return m_fd >= 0; }
-    const std::string& Path() const { return m_path; }
-
-    bool Write(const std::string& text) {
-        for (std::size_t done = 0; done < text.size();) {
-            const ssize_t n = write(m_fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return false;
-            done += std::size_t(n);
-        }
-        return fsync(m_fd) == 0;
-    }
-    bool Close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return close(fd) == 0;
-    }
-    // rename() replaces the name itself: a symbolic link there is replaced, not followed.
-    bool RenameTo(const std::string& path) {
-        m_renamed = rename(m_path.c_str(), path.c_str()) == 0;
-        return m_renamed;
-    }
-
-private:
-    std::string m_path;
-    int m_fd = -1;
-    bool m_renamed = false;
-};
 } // namespace
 
 std::string ProxyFilePath() {
@@ -137,7 +69,6 @@ ProxySettings LoadProxy() {
 
 std::string SaveProxy(const ProxySettings& proxy) {
     const std::string path = ProxyFilePath();
-    const std::string folder = path.substr(0, path.rfind('/'));
     std::string mode;
     for (const ModeName& m : kModes)
         if (proxy.mode == m.mode)
@@ -147,16 +78,8 @@ std::string SaveProxy(const ProxySettings& proxy) {
                              mode + "\nhost=" + OneLine(proxy.host) +
                              "\nport=" + std::to_string(proxy.port) +
                              "\nuser=" + OneLine(proxy.user) + "\n";
-    std::string failure = MakeFolders(folder);
-    if (failure.empty()) {
-        TempFile file(folder);
-        if (!file.Opened())
-            failure = "cannot make a file in " + Reason(folder, errno);
-        else if (!file.Write(text) || !file.Close())
-            failure = "cannot write " + Reason(file.Path(), errno);
-        else if (!file.RenameTo(path))
-            failure = "cannot replace " + Reason(path, errno);
-    }
+    std::string failure;
+    WriteFileAtomically(path, text, failure);
     Log(failure.empty() ? "proxy settings saved to " + Quoted(path)
                         : "proxy settings not saved: " + failure);
     return failure;

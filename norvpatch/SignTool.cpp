@@ -19,13 +19,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
+#include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <string>
-#include <unistd.h>
 
 #include "norvpatch/CatalogueSignature.h"
+#include "norvpatch/LocalFile.h"
 
 namespace {
 constexpr int kDefaultExpiryDays = 30;
@@ -66,29 +66,23 @@ bool WriteFile(const char* path, const QByteArray& data) {
     return f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.commit();
 }
 
-// Written to a new file (mkstemp makes it 0600) renamed over the path: an existing file's mode,
-// owner or symbolic link cannot leave the private key readable by others.
-bool WritePrivateKey(const char* path, EVP_PKEY* key) {
-    const QFileInfo info(QString::fromLocal8Bit(path));
-    std::string temp =
-        info.absolutePath().toStdString() + "/." + info.fileName().toStdString() + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    FILE* f = fdopen(fd, "w");
-    if (!f) {
-        close(fd);
-        unlink(temp.c_str());
-        return false;
-    }
-    const bool written = PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr) == 1 &&
-                         std::fflush(f) == 0 && fsync(fd) == 0;
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed || rename(temp.c_str(), path) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
+// The PEM text goes through secure memory, cleared when it is freed; the file is the library's
+// own replacement (0600, renamed over the name), so that an existing file's mode, owner or
+// symbolic link cannot leave the private key readable by others. The folder must exist.
+bool WritePrivateKey(const char* path, EVP_PKEY* key, std::string& error) {
+    BIO* pem = BIO_new(BIO_s_secmem());
+    char* data = nullptr;
+    const long size =
+        pem && PEM_write_bio_PrivateKey(pem, key, nullptr, nullptr, 0, nullptr, nullptr) == 1
+            ? BIO_get_mem_data(pem, &data)
+            : 0;
+    const bool written =
+        size > 0 && norvpatch::WriteFileAtomically(path, std::string_view(data, std::size_t(size)),
+                                                   error, false);
+    if (size <= 0)
+        error = "cannot put the key in PEM form";
+    BIO_free(pem);
+    return written;
 }
 
 int Keygen(const char* privatePath, const char* keysPath) {
@@ -98,11 +92,12 @@ int Keygen(const char* privatePath, const char* keysPath) {
     EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
     if (!key)
         return Fail("cannot make a key");
-    const bool written = WritePrivateKey(privatePath, key);
+    std::string error;
+    const bool written = WritePrivateKey(privatePath, key, error);
     const QByteArray line = PublicLine(key);
     EVP_PKEY_free(key);
     if (!written)
-        return Fail(std::string("cannot write ") + privatePath + ": " + std::strerror(errno));
+        return Fail(error);
     const QByteArray text = "# Ed25519 public keys trusted for catalogues fetched over http://\n"
                             "# (one base64 line each; made by norvpatch-sign keygen)\n" +
                             line;
