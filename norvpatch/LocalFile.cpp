@@ -1,5 +1,6 @@
 #include "norvpatch/LocalFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdlib>
@@ -10,6 +11,14 @@
 #include <utility>
 
 namespace norvpatch {
+
+std::string UserBaseFolder(const char* variable, const char* belowHome) {
+    const QString base = qEnvironmentVariable(variable);
+    // The base directory rules ignore a relative value.
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        return (QDir::homePath() + "/" + belowHome).toStdString();
+    return base.toStdString();
+}
 
 LocalRead ReadRegularFile(const std::string& path, std::size_t limit) {
     LocalRead r;

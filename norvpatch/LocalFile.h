@@ -9,6 +9,10 @@
 
 namespace norvpatch {
 
+// The user's base folder named by variable (XDG_CONFIG_HOME, XDG_STATE_HOME), or
+// ~/belowHome when it is unset or relative.
+std::string UserBaseFolder(const char* variable, const char* belowHome);
+
 struct LocalRead {
     bool ok = false;
     bool missing = false; // no such file (nor folder on the way): ok is false, error empty

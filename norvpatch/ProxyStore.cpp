@@ -1,6 +1,6 @@
 #include "norvpatch/ProxyStore.h"
 
-#include <QDir>
+#include <QString>
 
 #include "norvpatch/IniText.h"
 #include "norvpatch/LocalFile.h"
@@ -32,11 +32,7 @@ std::string OneLine(const std::string& value) {
 } // namespace
 
 std::string ProxyFilePath() {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // The base directory rules ignore a relative value.
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + "/.config";
-    return (base + "/norvpatch/proxy.ini").toStdString();
+    return UserBaseFolder("XDG_CONFIG_HOME", ".config") + "/norvpatch/proxy.ini";
 }
 
 ProxySettings LoadProxy() {

@@ -1,7 +1,5 @@
 #include "norvpatch/SerialStore.h"
 
-#include <QDir>
-#include <QString>
 #include <algorithm>
 
 #include "norvpatch/CatalogueSignature.h"
@@ -25,11 +23,7 @@ bool Storable(const std::string& text) {
 } // namespace
 
 std::string SerialStorePath() {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory rules ignore a relative value.
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + "/.local/state";
-    return (base + "/norvpatch/catalogue-serials").toStdString();
+    return UserBaseFolder("XDG_STATE_HOME", ".local/state") + "/norvpatch/catalogue-serials";
 }
 
 std::string SerialStore::Read(Entries& entries) {
