@@ -11,6 +11,7 @@
 // Exit status 0 on success, 1 with a message on standard error otherwise.
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -115,11 +116,18 @@ bool Number(const char* text, unsigned long long& value) {
     return errno == 0 && *end == '\0';
 }
 
-// The folder being signed is served as it is: a key inside it (or below it) would be served too.
+// The folder being signed is served as it is: a key inside it (or below it) would be served
+// too, and so would a key elsewhere that a link inside it leads to, since web servers follow
+// links. So both where the key is and where the name given for it lies count.
 bool Inside(const QString& file, const QString& folder) {
-    const QString canonical = QFileInfo(file).canonicalFilePath();
     const QString prefix = folder.endsWith('/') ? folder : folder + '/';
-    return !canonical.isEmpty() && !folder.isEmpty() && canonical.startsWith(prefix);
+    const auto within = [&](const QString& path) {
+        return !path.isEmpty() && !folder.isEmpty() && path.startsWith(prefix);
+    };
+    const QFileInfo given(file);
+    const QString parent = QFileInfo(given.absolutePath()).canonicalFilePath();
+    return within(given.canonicalFilePath()) ||
+           (!parent.isEmpty() && within(QDir(parent).filePath(given.fileName())));
 }
 
 int Sign(int argc, char** argv) {
