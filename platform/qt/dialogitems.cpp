@@ -1,5 +1,6 @@
 #include "platform/qt/dialogitems.h"
 
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
@@ -14,6 +15,26 @@
 
 namespace {
 constexpr int kIconSize = 32;
+
+// An etched line divides the form; a screen reader that met Qt's default for a frame would
+// announce a "border". Marked lines are separators to it.
+constexpr char kSeparatorProperty[] = "afxSeparator";
+
+QAccessibleInterface* SeparatorInterface(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget || !widget->property(kSeparatorProperty).toBool())
+        return nullptr;
+    return new QAccessibleWidget(widget, QAccessible::Separator);
+}
+
+void MarkAsSeparator(QWidget* line) {
+    static const bool installed = [] {
+        QAccessible::installFactory(SeparatorInterface);
+        return true;
+    }();
+    (void)installed;
+    line->setProperty(kSeparatorProperty, true);
+}
 
 QWidget* CreateIcon(const DLGITEMTEMPLATE& item, QWidget* dialog) {
     auto* label = new QLabel(dialog);
@@ -56,6 +77,7 @@ QWidget* CreateWidget(const DLGITEMTEMPLATE& item, DlgItemRole role, QWidget* di
     line->setFrameShape((item.style & SS_TYPEMASK) == SS_ETCHEDVERT ? QFrame::VLine
                                                                     : QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
+    MarkAsSeparator(line);
     return line;
 }
 } // namespace

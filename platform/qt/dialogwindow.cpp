@@ -145,6 +145,19 @@ void DialogWindow::CompleteControls() {
             label->setBuddy(items_[size_t(buddy)]);
     }
 
+    // What a screen reader says: the resources' own text where there is one, else the field's
+    // label; buttons, check boxes and labels speak their own texts.
+    for (size_t i = 0; i < items.size(); ++i) {
+        const ACCESSIBLETEXT* own =
+            items[i].id == -1 ? nullptr : AfxFindAccessibleText(template_.nID, items[i].id);
+        const std::string name =
+            own && own->pszName ? std::string(own->pszName) : AfxAccessibleNameOf(items, int(i));
+        if (!name.empty())
+            items_[i]->setAccessibleName(QString::fromUtf8(name));
+        if (own && own->pszDescription)
+            items_[i]->setAccessibleDescription(QString::fromUtf8(own->pszDescription));
+    }
+
     // Qt's own focus chain follows the template too, for anything that walks it.
     QWidget* previous = nullptr;
     for (size_t i = 0; i < items.size(); ++i) {
