@@ -51,6 +51,7 @@ void DownloadDialog::Build() {
     ShowFileLabel();
     m_bar = new QProgressBar;
     m_bar->setObjectName("progressBar");
+    m_bar->setAccessibleName("Download progress");
     m_bar->setRange(0, 1000);
     column->addWidget(m_bar);
 

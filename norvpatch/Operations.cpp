@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <functional>
+#include <optional>
 
 #include "norvpatch/Feed.h"
 #include "norvpatch/Fetch.h"
@@ -10,6 +11,7 @@
 #include "norvpatch/PatchDownload.h"
 #include "norvpatch/ProgressWindow.h"
 #include "norvpatch/ProxyDialog.h"
+#include "norvpatch/ProxyRule.h"
 #include "norvpatch/ProxyStore.h"
 #include "norvpatch/Report.h"
 #include "norvpatch/SelectHostDialog.h"
@@ -37,10 +39,31 @@ void LoadProxyOnce(Session& s) {
     s.proxyLoaded = true;
 }
 
+// The proxy that asked for a login when url was fetched under settings, as a manual proxy the
+// user can give that login to; none when no http proxy took the request.
+std::optional<ProxySettings> ProxyThatAsked(const ProxySettings& settings, const std::string& url) {
+    if (settings.mode == ProxySettings::Mode::Manual)
+        return settings;
+    const ProxyChoice choice = ProxyFor(settings, QUrl(QString::fromStdString(url)));
+    if (choice.kind != ProxyChoice::Kind::Http)
+        return std::nullopt;
+    ProxySettings asked;
+    asked.mode = ProxySettings::Mode::Manual;
+    asked.host = choice.host.toStdString();
+    asked.port = choice.port;
+    asked.user = choice.user.toStdString();
+    return asked;
+}
+
 // Proxy Configuration over the window `over`; accepted settings serve every later transfer and
-// are kept for the next run (without the password).
-bool ChooseProxy(Session& s, QWidget* over, const std::string& why) {
+// are kept for the next run (without the password). loginFor: the URL whose proxy wants a
+// login, when that is why it opens.
+bool ChooseProxy(Session& s, QWidget* over, const std::string& why,
+                 const std::string& loginFor = "") {
     ProxyDialog dialog(over, s.config.proxy, s.proxy, why);
+    if (!loginFor.empty())
+        if (const auto asked = ProxyThatAsked(s.proxy, loginFor))
+            dialog.AskForLogin(*asked);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     s.proxy = dialog.Settings();
@@ -88,7 +111,8 @@ NR_RESULT Recovering(Session& s, WaitWindow& window,
         if (a.result == NR_USER_ABORTED || a.failure.empty() || !window.Attended())
             return a.result;
         const TransferFailure login = report.ProxyLogin();
-        if (login != TransferFailure::None && ChooseProxy(s, &window, ProxyLoginLine(login)))
+        if (login != TransferFailure::None &&
+            ChooseProxy(s, &window, ProxyLoginLine(login), report.ProxyLoginAsked()))
             continue;
         if (window.ShowReport(a.failure, report.Lines(), trace.Lines()) ==
             WaitWindow::Choice::Close)

@@ -25,6 +25,8 @@ SelectHostDialog::SelectHostDialog(QWidget* parent, const DialogLook& look,
         "Version " + version + " of " + displayName + " is available.\nDownload it from:")));
     m_list = new QListWidget;
     m_list->setObjectName("hostList");
+    m_list->setAccessibleName("Download hosts");
+    m_list->setAccessibleDescription("The hosts the patch can be downloaded from");
     for (const Host& h : hosts)
         m_list->addItem(QString::fromStdString(h.name));
     m_list->setCurrentRow(0);
