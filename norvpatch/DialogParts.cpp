@@ -52,6 +52,11 @@ QPushButton* AddHelpButton(QDialogButtonBox* buttons, NR_HelpCallback help) {
     return button;
 }
 
+namespace {
+
+// A reason's line as the failure report draws it in width pixels: a word wider than that (a
+// URL, a long path) loses its middle, and the lines wrap at the blanks. The item keeps the
+// whole line as its text and tool tip, and the Details view holds it whole too.
 QString FitReasonLine(const QString& line, const QFontMetrics& metrics, int width) {
     QStringList words = line.split(' ');
     for (QString& word : words)
@@ -59,8 +64,6 @@ QString FitReasonLine(const QString& line, const QFontMetrics& metrics, int widt
             word = metrics.elidedText(word, Qt::ElideMiddle, width);
     return words.join(' ');
 }
-
-namespace {
 
 // Draws each reason whole within the list's width (FitReasonLine), as many lines high as it
 // takes; the item's own text stays whole for its tool tip and for a screen reader.

@@ -11,7 +11,6 @@
 
 class QBoxLayout;
 class QDialogButtonBox;
-class QFontMetrics;
 class QEventLoop;
 class QPushButton;
 class QTimer;
@@ -102,11 +101,6 @@ private:
     QTimer* m_appearTimer = nullptr;
     bool m_built = false;
 };
-
-// A reason's line as the failure report draws it in width pixels: a word wider than that (a
-// URL, a long path) loses its middle, and the lines wrap at the blanks. The report's list keeps
-// the whole line as the item's text and tool tip; its Details view holds the whole line too.
-QString FitReasonLine(const QString& line, const QFontMetrics& metrics, int width);
 
 class Transfer;
 

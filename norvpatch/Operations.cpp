@@ -227,22 +227,37 @@ Attempt Outcome(const Finding& f, const std::string& product) {
     return {f.result, ""};
 }
 
-// The patch's place in the patch folder (made when missing), or false with the reason.
+// Why folder could not be made, as the first part of its path that exists tells it.
+Reason FolderProblem(const QString& folder) {
+    QFileInfo there(folder);
+    while (!there.exists() && !there.isRoot() && there.absolutePath() != there.absoluteFilePath())
+        there = QFileInfo(there.absolutePath());
+    const std::string shown = folder.toStdString();
+    const std::string existing = there.absoluteFilePath().toStdString();
+    if (there.exists() && !there.isDir())
+        return {shown, there.absoluteFilePath() == QFileInfo(folder).absoluteFilePath()
+                           ? "a file, not a folder"
+                           : "cannot be made: " + existing + " is a file, not a folder"};
+    if (there.exists() && !there.isWritable())
+        return {shown, "patch folder is not writable (" + existing + " does not let it be made)"};
+    return {shown, "patch folder cannot be made"};
+}
+
+// The patch's place in the patch folder (made when missing), or false with the reason. The path
+// is measured first, so that a path the caller could not hold leaves no folder behind.
 bool PatchDestination(const Configuration& c, const CatalogueEntry& entry, std::string& destination,
                       Reason& why) {
     const QString folder =
         c.patchFolder.empty() ? QDir::tempPath() : QString::fromStdString(c.patchFolder);
-    if (!QDir().mkpath(folder)) {
-        Log("cannot create the patch folder " + Quoted(folder.toStdString()));
-        why = {folder.toStdString(), "patch folder is not writable"};
-        return false;
-    }
     destination = QDir(folder).absoluteFilePath(QString::fromStdString(entry.file)).toStdString();
     // The caller's buffer holds NR_PATCH_FILE_BUFFER-1 bytes; a cut path would name another file.
     if (destination.size() >= NR_PATCH_FILE_BUFFER) {
-        Log("patch path longer than " + std::to_string(NR_PATCH_FILE_BUFFER - 1) + " bytes");
         why = {destination,
                "the path is longer than " + std::to_string(NR_PATCH_FILE_BUFFER - 1) + " bytes"};
+        return false;
+    }
+    if (!QDir().mkpath(folder)) {
+        why = FolderProblem(folder);
         return false;
     }
     return true;
