@@ -224,7 +224,9 @@ WaitWindow::Choice WaitWindow::ShowReport(const std::string& headline,
     details->setAccessibleName("Details");
     details->setAccessibleDescription("Every step the operation took, and each reason in full");
     details->setReadOnly(true);
-    details->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Wrapped like the reasons: a long path or URL breaks where it must rather than scroll.
+    details->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    details->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QStringList lines;
     for (const std::string& line : trace)
         lines << QString::fromStdString(line);

@@ -16,24 +16,14 @@
 namespace {
 constexpr int kIconSize = 32;
 
-// An etched line divides the form; a screen reader that met Qt's default for a frame would
-// announce a "border". Marked lines are separators to it.
-constexpr char kSeparatorProperty[] = "afxSeparator";
+constexpr char kRoleProperty[] = "afxAccessibleRole";
 
-QAccessibleInterface* SeparatorInterface(const QString&, QObject* object) {
+QAccessibleInterface* InterfaceWithRole(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
-    if (!widget || !widget->property(kSeparatorProperty).toBool())
+    const QVariant role = widget ? widget->property(kRoleProperty) : QVariant();
+    if (!role.isValid())
         return nullptr;
-    return new QAccessibleWidget(widget, QAccessible::Separator);
-}
-
-void MarkAsSeparator(QWidget* line) {
-    static const bool installed = [] {
-        QAccessible::installFactory(SeparatorInterface);
-        return true;
-    }();
-    (void)installed;
-    line->setProperty(kSeparatorProperty, true);
+    return new QAccessibleWidget(widget, QAccessible::Role(role.toInt()));
 }
 
 QWidget* CreateIcon(const DLGITEMTEMPLATE& item, QWidget* dialog) {
@@ -77,10 +67,20 @@ QWidget* CreateWidget(const DLGITEMTEMPLATE& item, DlgItemRole role, QWidget* di
     line->setFrameShape((item.style & SS_TYPEMASK) == SS_ETCHEDVERT ? QFrame::VLine
                                                                     : QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    MarkAsSeparator(line);
+    // A screen reader that met Qt's default for a frame would announce a "border".
+    AfxSetAccessibleRole(line, QAccessible::Separator);
     return line;
 }
 } // namespace
+
+void AfxSetAccessibleRole(QWidget* widget, QAccessible::Role role) {
+    static const bool installed = [] {
+        QAccessible::installFactory(InterfaceWithRole);
+        return true;
+    }();
+    (void)installed;
+    widget->setProperty(kRoleProperty, int(role));
+}
 
 bool AfxIsIconItem(const DLGITEMTEMPLATE& item) {
     return std::strcmp(item.pszClass, "STATIC") == 0 && (item.style & SS_TYPEMASK) == SS_ICON;

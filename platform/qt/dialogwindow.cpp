@@ -105,6 +105,7 @@ DialogWindow::DialogWindow(CDialog& dialog, const DLGTEMPLATE& dlgTemplate, QWid
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QString::fromUtf8(dlgTemplate.pszCaption));
     setFont(AfxDialogFont(dlgTemplate));
+    AfxSetAccessibleRole(this, QAccessible::Dialog); // not the plain pane of a QWidget
     AfxRegisterWindow(this);
     installEventFilter(this);
 

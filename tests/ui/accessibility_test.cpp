@@ -79,6 +79,8 @@ TEST_P(SpokenItem, IsAnnouncedByItsRoleAndName) {
     RunModal(dlg, [&](CDialog&) {
         QAccessibleInterface* window = QAccessible::queryAccessibleInterface(Window(dlg));
         ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->role(), QAccessible::Dialog);
+        EXPECT_EQ(window->text(QAccessible::Name).toStdString(), "Patch Driver");
         ASSERT_EQ(window->childCount(), int(std::size(kSpoken)))
             << "the reader walks every item of the form, and nothing else";
         QAccessibleInterface* item = window->child(int(row));
