@@ -61,9 +61,13 @@ public:
     virtual void ShowProgress(std::uint64_t received, std::int64_t expected);
 
     enum class Choice { Retry, Close };
-    // Replaces the progress with the failure report: the headline, one line per reason, and a
-    // Details view holding the operation's trace. Returns when the user chose Retry (or
-    // accepted new proxy settings through "Proxy...") or Close (also Escape, the close box).
+    // Replaces the progress with the failure report: the headline ("reportHeadline"), one item
+    // per reason ("reasonList": each wrapped to the list's width, a word too wide for it shortened
+    // in its middle, the whole line the item's text and tool tip), and a Details view
+    // ("detailsView", hidden until "detailsButton" shows it) holding the operation's trace.
+    // Returns when the user chose Retry ("retryButton"; or accepted new proxy settings through
+    // "reportProxyButton", there only with a chooser) or Close ("closeButton", also Escape,
+    // the close box).
     Choice ShowReport(const std::string& headline, const std::vector<std::string>& reasons,
                       const std::vector<std::string>& trace);
     // Back from the report to the progress, for another attempt.
