@@ -1,5 +1,6 @@
 #include "norvpatch/DialogParts.h"
 
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QDialogButtonBox>
 #include <QEventLoop>
@@ -113,8 +114,58 @@ void FitListHeight(QListWidget* list) {
 
 } // namespace
 
+namespace {
+
+constexpr char kShownChildrenOnly[] = "norvpatchShownChildrenOnly";
+
+// Qt lists a widget's hidden children too, marked invisible; this interface leaves them out.
+class ShownChildren : public QAccessibleWidget {
+public:
+    explicit ShownChildren(QWidget* w)
+        : QAccessibleWidget(w, w->isWindow() ? QAccessible::Dialog : QAccessible::Client) {}
+
+    int childCount() const override { return int(Shown().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QWidget*> shown = Shown();
+        return index >= 0 && index < shown.size()
+                   ? QAccessible::queryAccessibleInterface(shown[index])
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child ? int(Shown().indexOf(qobject_cast<QWidget*>(child->object()))) : -1;
+    }
+
+private:
+    QList<QWidget*> Shown() const {
+        QList<QWidget*> shown;
+        for (QObject* o : widget()->children())
+            if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow() && !w->isHidden())
+                shown.append(w);
+        return shown;
+    }
+};
+
+QAccessibleInterface* ShownChildrenInterface(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget || !widget->property(kShownChildrenOnly).toBool())
+        return nullptr;
+    return new ShownChildren(widget);
+}
+
+} // namespace
+
+void SpeakOnlyShownChildren(QWidget* container) {
+    static const bool installed = [] {
+        QAccessible::installFactory(ShownChildrenInterface);
+        return true;
+    }();
+    (void)installed;
+    container->setProperty(kShownChildrenOnly, true);
+}
+
 WaitWindow::WaitWindow(QWidget* parent, bool cancellable, bool attended)
     : QDialog(parent), m_cancellable(cancellable), m_attended(attended) {
+    SpeakOnlyShownChildren(this);
     setWindowModality(Qt::ApplicationModal);
     if (!cancellable)
         setWindowFlag(Qt::WindowCloseButtonHint, false);
@@ -197,6 +248,7 @@ WaitWindow::Choice WaitWindow::ShowReport(const std::string& headline,
     DropReport();
     m_report = new QWidget;
     m_report->setObjectName("failureReport");
+    SpeakOnlyShownChildren(m_report);
     auto* layout = new QVBoxLayout(m_report);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* title = new QLabel(QString::fromStdString(headline));

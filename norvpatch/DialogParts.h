@@ -29,6 +29,11 @@ bool AddImage(QBoxLayout* layout, const std::string& file);
 // Adds a "&Help" button (objectName "helpButton") that calls help, when help is set.
 QPushButton* AddHelpButton(QDialogButtonBox* buttons, NR_HelpCallback help);
 
+// Keeps container's hidden children out of what assistive technology walks, so that a screen
+// reader meets only what is on screen: the progress part is gone while the report shows, and
+// Details until it is asked for. For windows and plain containers, not for Qt's own views.
+void SpeakOnlyShownChildren(QWidget* container);
+
 // A modal window shown while a transfer runs. The user's cancel (button, Escape, close box)
 // reaches the handler set with OnCancel; a window that may not be cancelled ignores all three.
 // When an operation fails, the same window turns into its failure report (ShowReport).

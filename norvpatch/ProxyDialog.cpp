@@ -16,6 +16,7 @@ ProxyDialog::ProxyDialog(QWidget* parent, const DialogLook& look, const ProxySet
                          const std::string& why)
     : QDialog(parent), m_current(current) {
     setObjectName("NorvPatchProxyDialog");
+    SpeakOnlyShownChildren(this);
     setWindowTitle("Proxy Configuration");
     auto* outer = new QHBoxLayout(this);
     AddImage(outer, look.imageFile);

@@ -15,6 +15,7 @@ SelectHostDialog::SelectHostDialog(QWidget* parent, const DialogLook& look,
                                    std::function<void(QWidget* over)> chooseProxy)
     : QDialog(parent) {
     setObjectName("NorvPatchSelectHostDialog");
+    SpeakOnlyShownChildren(this);
     setWindowTitle("Select Host");
     auto* outer = new QHBoxLayout(this);
     AddImage(outer, look.imageFile);

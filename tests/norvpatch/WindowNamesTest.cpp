@@ -46,18 +46,20 @@ std::string RoleName(QAccessible::Role role) {
 }
 
 // Containers (a layout's widget, a button box, a scroll area's parts) are walked through but
-// not spoken; a hidden interface is skipped with everything in it.
+// not spoken. Whatever else the tree holds is listed, a hidden control as "hidden ...": the
+// tables below have none, as what is not shown has no place in the tree.
 bool IsStructure(QAccessible::Role role) {
     return role == QAccessible::Client || role == QAccessible::Grouping ||
            role == QAccessible::Pane || role == QAccessible::ScrollBar;
 }
 
 void Walk(QAccessibleInterface* node, std::vector<std::string>& spoken) {
-    if (!node || node->state().invisible)
+    if (!node)
         return;
     const QAccessible::Role role = node->role();
     if (!IsStructure(role) || !node->text(QAccessible::Name).isEmpty())
-        spoken.push_back(RoleName(role) + ": " + node->text(QAccessible::Name).toStdString());
+        spoken.push_back((node->state().invisible ? "hidden " : "") + RoleName(role) + ": " +
+                         node->text(QAccessible::Name).toStdString());
     for (int i = 0; i < node->childCount(); ++i)
         Walk(node->child(i), spoken);
 }
