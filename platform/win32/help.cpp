@@ -1,4 +1,7 @@
-// Help: the HTML page beside the executable, in the shell's default viewer.
+// Help: the HTML page beside the executable, in the shell's default viewer. The page is opened
+// first as a file URL with the topic as its anchor, which a browser that gets it scrolls to; a
+// shell that takes the whole URL for a file name (Wine's: "Help.html#0x20066" is no file) fails
+// that, and then gets the page's plain path, which every viewer opens, at its top.
 #include "platform/win32/winsdk.h"
 
 #include "platform/help.h"
@@ -39,10 +42,16 @@ BOOL AfxWinHelp(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, UINT_PTR dwData) 
     const DWORD attributes = GetFileAttributesA(lpszHelp ? lpszHelp : "");
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return FALSE;
-    const std::string url = HelpUrl(lpszHelp, uCommand, dwData);
-    if (const auto hook = AfxGetTestHooks().helpViewer) // a copy: see seams.h
-        return hook(url) ? TRUE : FALSE;
-    const auto instance =
-        ShellExecuteA(hWndMain, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    return reinterpret_cast<INT_PTR>(instance) > 32;
+    for (const std::string& what : {HelpUrl(lpszHelp, uCommand, dwData), std::string(lpszHelp)}) {
+        if (const auto hook = AfxGetTestHooks().helpViewer) { // a copy: see seams.h
+            if (hook(what))
+                return TRUE;
+            continue;
+        }
+        const auto instance =
+            ShellExecuteA(hWndMain, "open", what.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        if (reinterpret_cast<INT_PTR>(instance) > 32)
+            return TRUE;
+    }
+    return FALSE;
 }
