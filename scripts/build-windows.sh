@@ -33,6 +33,9 @@ for width in x86 x64; do
     mkdir -p "$stage/$width"
     cp "$build/$width/bin/PatchDriver.exe" "$build/$width/bin/PatchDriver.html" "$stage/$width/"
 done
+# Without the debugging information, which a user has no use for: under half the size.
+i686-w64-mingw32-strip --strip-debug "$stage/x86/PatchDriver.exe"
+x86_64-w64-mingw32-strip --strip-debug "$stage/x64/PatchDriver.exe"
 # Notepad of older systems shows a file with bare line feeds as one line.
 sed 's/$/\r/' "$here/res/windows/README.txt" > "$stage/README.txt"
 (cd "$build/zip" && zip -qr "$build/PatchDriver-windows.zip" PatchDriver)
