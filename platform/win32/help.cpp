@@ -48,9 +48,16 @@ BOOL AfxWinHelp(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, UINT_PTR dwData) 
                 return TRUE;
             continue;
         }
-        const auto instance =
-            ShellExecuteA(hWndMain, "open", what.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-        if (reinterpret_cast<INT_PTR>(instance) > 32)
+        // No box of the shell's own when an attempt fails: the next one may work, and after the
+        // last the framework says "Failed to launch help.".
+        SHELLEXECUTEINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = SEE_MASK_FLAG_NO_UI;
+        info.hwnd = hWndMain;
+        info.lpVerb = "open";
+        info.lpFile = what.c_str();
+        info.nShow = SW_SHOWNORMAL;
+        if (ShellExecuteExA(&info))
             return TRUE;
     }
     return FALSE;
