@@ -259,6 +259,22 @@ void LoopbackServer::Answer(Connection& c, const std::string& head) {
         if (c.SendAll(ok))
             c.SendAll(data, size);
         break;
+    case Fault::LateAnswer:
+    case Fault::PauseMidway: {
+        const bool late = route.fault == Fault::LateAnswer;
+        bool sending = late || (c.SendAll(ok) && c.SendAll(data, size / 2));
+        {
+            std::unique_lock lock(m_mutex);
+            m_stopped.wait_for(lock, std::chrono::milliseconds(late ? 500 : 1000),
+                               [this] { return m_stopping; });
+            sending = sending && !m_stopping;
+        }
+        if (sending && late)
+            sending = c.SendAll(ok);
+        if (sending)
+            c.SendAll(data + (late ? 0 : size / 2), size - (late ? 0 : size / 2));
+        break;
+    }
     case Fault::Truncate:
         if (c.SendAll(ok))
             c.SendAll(data, size / 2);
@@ -271,14 +287,25 @@ void LoopbackServer::Answer(Connection& c, const std::string& head) {
         m_stopped.wait(lock, [this] { return m_stopping; });
         break;
     }
-    case Fault::Trickle: {
+    case Fault::Trickle:
+    case Fault::QuickThenTrickle:
+    case Fault::Paced: {
         bool sending = c.SendAll(ok);
+        size_t sent = 0;
+        if (route.fault == Fault::QuickThenTrickle) {
+            sending = sending && c.SendAll(data, size / 2);
+            sent = size / 2;
+        }
+        const size_t part = route.fault == Fault::Paced ? (size + 19) / 20 : 1;
+        const auto pause = std::chrono::milliseconds(route.fault == Fault::Paced ? 100 : 300);
         std::unique_lock lock(m_mutex);
-        for (size_t i = 0; sending && i < size && !m_stopping; ++i) {
+        while (sending && sent < size && !m_stopping) {
+            const size_t n = std::min(part, size - sent);
             lock.unlock();
-            sending = c.SendAll(data + i, 1);
+            sending = c.SendAll(data + sent, n);
+            sent += n;
             lock.lock();
-            m_stopped.wait_for(lock, std::chrono::milliseconds(300), [this] { return m_stopping; });
+            m_stopped.wait_for(lock, pause, [this] { return m_stopping; });
         }
         break;
     }

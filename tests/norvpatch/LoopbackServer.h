@@ -15,13 +15,17 @@ namespace testing_support {
 
 enum class Fault {
     None,
-    NotFound,    // 404
-    ServerError, // 500
-    Stall,       // headers and half the body, then silence until the server stops
-    Truncate,    // headers promise the whole body; half is sent, then the connection closes
-    Trickle,     // headers, then one byte of the body every 300 ms
-    ProxyLogin,  // 407, asking for basic authentication whatever was sent (a proxy's answer)
-    Silent,      // the request is read and never answered until the server stops
+    NotFound,         // 404
+    ServerError,      // 500
+    Stall,            // headers and half the body, then silence until the server stops
+    Truncate,         // headers promise the whole body; half is sent, then the connection closes
+    Trickle,          // headers, then one byte of the body every 300 ms
+    QuickThenTrickle, // headers and half the body at once, then one byte every 300 ms
+    Paced,            // headers, then the body in 20 equal parts, one every 100 ms
+    LateAnswer,       // the request is read, and answered whole 500 ms later
+    PauseMidway,      // headers and half the body, a pause of 1 s, then the rest
+    ProxyLogin,       // 407, asking for basic authentication whatever was sent (a proxy's answer)
+    Silent,           // the request is read and never answered until the server stops
 };
 
 struct Request {

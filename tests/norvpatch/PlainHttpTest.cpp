@@ -37,6 +37,12 @@ const std::string kChunks = Chunk(kThird, ";name=value") +
                             Chunk(kRest.substr(kRest.size() / 2));
 const std::string kLength = "Content-Length: " + std::to_string(kCatalogue.size()) + "\r\n";
 
+// An answer's head for the catalogue of exactly bytes, its blank line included.
+std::string HeadOf(std::size_t bytes) {
+    const std::string start = "HTTP/1.1 200 OK\r\n" + kLength + "X-Filler: ";
+    return start + std::string(bytes - start.size() - 4, 'x') + "\r\n\r\n";
+}
+
 // A loopback feed whose catalogue answer is whatever a row says; the check runs unattended with
 // the trace on, so that the reason can be read from it.
 class PlainHttpFeed : public ::testing::Test {
@@ -110,6 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"OversizedHeader",
                    "HTTP/1.1 200 OK\r\nX-Filler: " + std::string(70000, 'x') + "\r\n" + kLength +
                        "\r\n" + kCatalogue,
+                   "the server's answer has too long a header"},
+        AnswerCase{"HeadOfExactly64KiB", HeadOf(64 * 1024) + kCatalogue, nullptr},
+        AnswerCase{"HeadOneByteOver64KiB", HeadOf(64 * 1024 + 1) + kCatalogue,
                    "the server's answer has too long a header"},
         AnswerCase{"NotHttp", "SSH-2.0-Server\r\n\r\n", "the server's answer is not HTTP"},
         AnswerCase{"ClosedWithoutAWord", "", "the server closed the connection without an answer"}),
@@ -256,11 +265,17 @@ TEST_P(RedirectHandedOver, CountsEveryHopAndNeedsTheSignature) {
         << Trace();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RedirectHandedOver,
-                         ::testing::Values(ChainCase{"FiveInAllArrive", 2, 3, nullptr},
-                                           ChainCase{"SixInAllAreTooMany", 3, 3,
-                                                     "more than 5 redirects"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, RedirectHandedOver,
+    ::testing::Values(ChainCase{"FiveInAllArrive", 2, 3, nullptr},
+                      ChainCase{"SixInAllAreTooMany", 3, 3, "more than 5 redirects"},
+                      // The count goes on across the hand-over, on
+                      // whichever side the last hop falls.
+                      ChainCase{"FiveMostlyOnPlainHttp", 4, 1, nullptr},
+                      ChainCase{"SixMostlyOnPlainHttp", 5, 1, "more than 5 redirects"},
+                      ChainCase{"FiveMostlyOnHttps", 1, 4, nullptr},
+                      ChainCase{"SixMostlyOnHttps", 1, 5, "more than 5 redirects"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a proxy, when the environment names one, takes the request instead ----
 
@@ -272,6 +287,7 @@ struct RouteCase {
     // kProxy: the proxy's URL; kServer: the server's address and port
     std::vector<std::pair<const char*, const char*>> environment;
     bool viaProxy;
+    const char* host = "127.0.0.1"; // the directory server's, on the loopback server's port
 };
 void PrintTo(const RouteCase& c, std::ostream* os) {
     *os << c.name;
@@ -298,7 +314,10 @@ TEST_P(ProxyEnvironment, DecidesWhetherTheProxyOrTheServerIsAsked) {
                   : std::string(value) == kServer ? serverAddress.c_str()
                                                   : value));
 
-    ASSERT_EQ(Check(server.Url("/")), NR_PATCH_FOUND) << Trace();
+    ASSERT_EQ(
+        Check("http://" + std::string(GetParam().host) + ":" + std::to_string(server.Port()) + "/"),
+        NR_PATCH_FOUND)
+        << Trace();
     EXPECT_EQ(proxy.CountRequests("/catalogue.ini"), GetParam().viaProxy ? 1 : 0);
     EXPECT_EQ(server.CountRequests("/catalogue.ini"), GetParam().viaProxy ? 0 : 1);
 }
@@ -321,7 +340,21 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"NoProxyHostAndItsPort", {{"http_proxy", kProxy}, {"no_proxy", kServer}}, false},
         RouteCase{"NoProxyHostOnAnotherPort",
                   {{"http_proxy", kProxy}, {"no_proxy", "127.0.0.1:1"}},
-                  true}),
+                  true},
+        // Names that end as the host's does are other hosts, and a domain that ends so is
+        // another domain; the host beside them still counts.
+        RouteCase{"NoProxyNamesThatEndAsTheHostDoes",
+                  {{"http_proxy", kProxy}, {"no_proxy", "calhost,xlocalhost"}},
+                  true,
+                  "localhost"},
+        RouteCase{"NoProxyDomainThatEndsAsTheHostDoes",
+                  {{"http_proxy", kProxy}, {"no_proxy", ".host,.calhost"}},
+                  true,
+                  "localhost"},
+        RouteCase{"NoProxyTheHostBesideNearMisses",
+                  {{"http_proxy", kProxy}, {"no_proxy", "xlocalhost, localhost ,calhost"}},
+                  false,
+                  "localhost"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
