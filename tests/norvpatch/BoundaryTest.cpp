@@ -416,6 +416,16 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const std::string& d) { return "P.part-" + d + "-abcdefg"; }},
         PartCase{"WithLettersInThePid",
                  [](const std::string& d) { return "P.part-" + d + "x-abcdef"; }},
+        PartCase{"WithAPlusBeforeThePid",
+                 [](const std::string& d) { return "P.part-+" + d + "-abcdef"; }},
+        PartCase{"WithABlankBeforeThePid",
+                 [](const std::string& d) { return "P.part- " + d + "-abcdef"; }},
+        PartCase{"WithAZeroBeforeThePid",
+                 [](const std::string& d) { return "P.part-0" + d + "-abcdef"; }},
+        PartCase{"WithAPidBeyondAnyProcess",
+                 [](const std::string& d) {
+                     return "P.part-" + std::to_string(std::stoll(d) + (1LL << 32)) + "-abcdef";
+                 }},
         PartCase{"AFolder", [](const std::string& d) { return "P.part-" + d + "-ghijkl"; }, true}),
     RowName<PartCase>);
 
