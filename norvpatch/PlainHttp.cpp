@@ -18,7 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "norvpatch/IniText.h"
+#include "norvpatch/HttpParse.h"
 #include "norvpatch/NetworkJob.h"
 #include "norvpatch/ProxyRule.h"
 #include "norvpatch/Redirect.h"
@@ -30,12 +30,14 @@ constexpr std::size_t kReadBlock = 1024 * 1024;
 // The status line and header fields of one answer: a server that sends more is not one to
 // take a file from.
 constexpr std::size_t kMaxHead = 64 * 1024;
-constexpr std::size_t kMaxChunkLine = 4096; // a chunk's size line, extensions included
-constexpr std::int64_t kTickMs = 200;       // how often the limits are looked at
+constexpr std::int64_t kTickMs = 200; // how often the limits are looked at
 
 // The network part's words for the same events.
 constexpr const char* kNoAnswer = "the server closed the connection without an answer";
 constexpr const char* kCutShort = "the connection closed before the end of the file";
+// A reset is never an end: a body framed by the connection's end that is reset was cut short.
+constexpr const char* kResetBeforeAnswer = "the server reset the connection without an answer";
+constexpr const char* kResetInBody = "the connection was reset before the end of the file";
 constexpr const char* kNotHttp = "the server's answer is not HTTP";
 constexpr const char* kHeadTooLong = "the server's answer has too long a header";
 
@@ -46,27 +48,6 @@ std::int64_t NowMs() {
 
 QUrl Parse(const std::string& url) {
     return QUrl::fromEncoded(QByteArray::fromStdString(url));
-}
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-// Digits of base 10 or 16, all of them, few enough not to overflow.
-bool ParseNumber(std::string_view text, int base, std::uint64_t& value) {
-    if (text.empty() || text.size() > 15)
-        return false;
-    value = 0;
-    for (const char c : text) {
-        const int digit = c >= '0' && c <= '9' ? c - '0'
-                          : base == 16 && std::isxdigit(static_cast<unsigned char>(c))
-                              ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
-                              : -1;
-        if (digit < 0)
-            return false;
-        value = value * std::uint64_t(base) + std::uint64_t(digit);
-    }
-    return true;
 }
 
 // A file descriptor, closed with its owner.
@@ -111,17 +92,9 @@ struct Lookup {
     }
 };
 
-// One answer's status and the header fields that matter here.
-struct Head {
-    int status = 0;
-    std::int64_t contentLength = -1; // -1: none (or a transfer coding overrides it)
-    bool chunked = false;
-    std::string location;
-    std::string contentRange;
-};
-
 // Where an answer's head ends in text (after its blank line), searching from `from` on, or npos.
-// Lines may end in CR LF or in LF alone.
+// Lines may end in CR LF or in LF alone. Looked for before the head is parsed, so that a head
+// that comes a byte at a time is parsed once, not once per byte.
 std::size_t HeadEnd(std::string_view text, std::size_t from) {
     for (std::size_t i = text.find('\n', from); i != std::string_view::npos;
          i = text.find('\n', i + 1)) {
@@ -133,54 +106,18 @@ std::size_t HeadEnd(std::string_view text, std::size_t from) {
     return std::string_view::npos;
 }
 
-// "HTTP/1.1 200 OK" and the fields up to the blank line. False: not an HTTP answer.
-bool ParseHead(std::string_view text, Head& head) {
-    std::size_t eol = text.find('\n');
-    const std::string_view statusLine = Trim(text.substr(0, eol));
-    const std::size_t space = statusLine.find(' ');
-    std::uint64_t status = 0;
-    if (statusLine.substr(0, 5) != "HTTP/" || space == std::string_view::npos ||
-        !ParseNumber(statusLine.substr(space + 1, 3), 10, status) || status < 100 || status > 999 ||
-        (statusLine.size() > space + 4 && statusLine[space + 4] != ' '))
-        return false;
-    head.status = int(status);
-    bool coded = false;
-    while (eol != std::string_view::npos) {
-        text.remove_prefix(eol + 1);
-        eol = text.find('\n');
-        const std::string_view line = text.substr(0, eol);
-        const std::size_t colon = line.find(':');
-        // Blank, or an obsolete continuation line: of no field used here.
-        if (line.empty() || line[0] == ' ' || line[0] == '\t' || line[0] == '\r' ||
-            colon == std::string_view::npos)
-            continue;
-        const std::string_view name = line.substr(0, colon);
-        const std::string_view value = Trim(line.substr(colon + 1));
-        if (SameNoCase(name, "Content-Length")) {
-            std::uint64_t length = 0;
-            if (!ParseNumber(value, 10, length) ||
-                (head.contentLength >= 0 && std::uint64_t(head.contentLength) != length))
-                return false;
-            head.contentLength = std::int64_t(length);
-        } else if (SameNoCase(name, "Transfer-Encoding")) {
-            // Chunked only when it is the last coding; any other leaves the body to the end.
-            const std::size_t comma = value.rfind(',');
-            coded = true;
-            head.chunked = SameNoCase(
-                Trim(comma == std::string_view::npos ? value : value.substr(comma + 1)), "chunked");
-        } else if (SameNoCase(name, "Location")) {
-            head.location = value;
-        } else if (SameNoCase(name, "Content-Range")) {
-            head.contentRange = value;
-        }
-    }
-    if (coded)
-        head.contentLength = -1;
-    return true;
-}
+// What the client keeps of an answer's head, copied out of the buffer the body then reuses.
+struct Answer {
+    int status = 0;
+    std::int64_t contentLength = -1; // -1: none (or a transfer coding overrides it)
+    bool chunked = false;
+    std::string location;
+    std::string contentRange;
+};
 
-// The chunked transfer coding, decoded as the bytes arrive, in place. Chunk extensions and
-// trailer fields say nothing the library uses: the body ends with the last chunk.
+// The chunked transfer coding, decoded as the bytes arrive. A size line or a chunk's line end
+// that arrives in pieces is kept until it is whole, then parsed (HttpParse.h). Chunk extensions
+// and trailer fields say nothing the library uses: the body ends with the last chunk.
 class Chunked {
 public:
     enum class State { Size, Data, DataEnd, Done, Bad };
@@ -193,15 +130,20 @@ public:
             case State::Size: {
                 const auto* nl = static_cast<const char*>(std::memchr(p, '\n', n));
                 const std::size_t take = nl ? std::size_t(nl - p) + 1 : n;
-                if (m_line.size() + take > kMaxChunkLine) {
+                if (m_line.size() + take > http::kMaxChunkLine) {
                     m_state = State::Bad;
                     break;
                 }
                 m_line.append(p, take);
                 p += take;
                 n -= take;
-                if (nl)
-                    SizeLine();
+                if (nl) {
+                    const long used = http::ParseChunkSize(m_line, m_left);
+                    m_state = used != long(m_line.size()) ? State::Bad
+                              : m_left == 0               ? State::Done
+                                                          : State::Data;
+                    m_line.clear();
+                }
                 break;
             }
             case State::Data: {
@@ -215,15 +157,16 @@ public:
                     m_state = State::DataEnd;
                 break;
             }
-            case State::DataEnd:
-                if (*p == '\n')
-                    m_state = State::Size;
-                else if (*p != '\r' || m_sawCr)
-                    m_state = State::Bad;
-                m_sawCr = *p == '\r';
-                ++p;
+            case State::DataEnd: {
+                m_line += *p++;
                 --n;
+                const long used = http::ParseChunkEnd(m_line);
+                if (used == http::kBad || used > 0)
+                    m_state = used == http::kBad ? State::Bad : State::Size;
+                if (used != http::kIncomplete)
+                    m_line.clear();
                 break;
+            }
             case State::Done:
             case State::Bad:
                 break;
@@ -233,22 +176,9 @@ public:
     }
 
 private:
-    // "1a2b;name=value\r\n": the size in hexadecimal, then perhaps extensions.
-    void SizeLine() {
-        const std::string_view line = Trim(std::string_view(m_line).substr(0, m_line.size() - 1));
-        const std::size_t end = std::min(line.find(';'), line.size());
-        if (!ParseNumber(Trim(line.substr(0, end)), 16, m_left))
-            m_state = State::Bad;
-        else
-            m_state = m_left == 0 ? State::Done : State::Data;
-        m_line.clear();
-        m_sawCr = false;
-    }
-
     State m_state = State::Size;
-    std::string m_line;
+    std::string m_line; // a size line or line end that has not arrived whole
     std::uint64_t m_left = 0;
-    bool m_sawCr = false;
 };
 
 // "GET /path HTTP/1.1" and the fields the network part sends too.
@@ -333,7 +263,7 @@ private:
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_have = 0;      // bytes in m_buffer
     std::size_t m_bodyStart = 0; // where the body's first bytes are in m_buffer
-    Head m_head;
+    Answer m_head;
     bool m_answered = false; // the head of the answer is in
     bool m_begun = false;    // BeginBody was called
     std::uint64_t m_delivered = 0;
@@ -488,6 +418,14 @@ bool Client::ReadHead() {
     for (;;) {
         const std::size_t end = HeadEnd({m_buffer.get(), m_have}, searched);
         if (end == std::string_view::npos) {
+            // What cannot begin an answer is refused at once, not after 64 KiB; the first bytes
+            // only, so that a head arriving a byte at a time is not parsed over and over.
+            http::ResponseHead start;
+            if (http::ParseResponse({m_buffer.get(), std::min<std::size_t>(m_have, 16)}, start) ==
+                http::kBad) {
+                m_job.Fail(TransferFailure::Other, kNotHttp);
+                return false;
+            }
             if (m_have >= kMaxHead) {
                 m_job.Fail(TransferFailure::Other, kHeadTooLong);
                 return false;
@@ -501,10 +439,18 @@ bool Client::ReadHead() {
             m_have += std::size_t(n);
             continue;
         }
-        if (!ParseHead({m_buffer.get(), end}, m_head)) {
+        http::ResponseHead head;
+        http::Framing framing;
+        if (http::ParseResponse({m_buffer.get(), end}, head) != long(end) ||
+            !http::ReadFraming(head, framing)) {
             m_job.Fail(TransferFailure::Other, kNotHttp);
             return false;
         }
+        m_head.status = head.status;
+        m_head.contentLength = framing.contentLength;
+        m_head.chunked = framing.chunked;
+        m_head.location = framing.location;
+        m_head.contentRange = framing.contentRange;
         if (m_head.status >= 200) {
             m_answered = true;
             m_bodyStart = end;
@@ -584,7 +530,8 @@ long Client::Receive(char* into, std::size_t room) {
             if (!Wait(m_socket.Get(), POLLIN))
                 return -1;
         } else if (errno == ECONNRESET) {
-            return 0; // the server went away, as at the end of the stream
+            m_job.Fail(TransferFailure::Other, m_answered ? kResetInBody : kResetBeforeAnswer);
+            return -1;
         } else if (errno != EINTR) {
             m_job.Fail(TransferFailure::Other, std::strerror(errno));
             return -1;
