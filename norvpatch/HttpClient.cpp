@@ -1,4 +1,4 @@
-#include "norvpatch/PlainHttp.h"
+#include "norvpatch/HttpClient.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -10,8 +10,8 @@
 #include <memory>
 #include <netdb.h>
 #include <poll.h>
+#include <string.h>
 #include <string_view>
-#include <strings.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <system_error>
@@ -22,6 +22,7 @@
 #include "norvpatch/NetworkJob.h"
 #include "norvpatch/ProxyRule.h"
 #include "norvpatch/Redirect.h"
+#include "norvpatch/TlsPart.h"
 
 namespace norvpatch {
 
@@ -38,6 +39,8 @@ constexpr const char* kCutShort = "the connection closed before the end of the f
 // A reset is never an end: a body framed by the connection's end that is reset was cut short.
 constexpr const char* kResetBeforeAnswer = "the server reset the connection without an answer";
 constexpr const char* kResetInBody = "the connection was reset before the end of the file";
+constexpr const char* kLoginNeeded = "the proxy asks for a login";
+constexpr const char* kLoginRefused = "the proxy refused the login";
 constexpr const char* kNotHttp = "the server's answer is not HTTP";
 constexpr const char* kHeadTooLong = "the server's answer has too long a header";
 
@@ -181,36 +184,173 @@ private:
     std::uint64_t m_left = 0;
 };
 
-// "GET /path HTTP/1.1" and the fields the network part sends too.
-std::string Request(const QUrl& target, std::uint64_t resumeFrom) {
+// Overwrites a secret's bytes before they are let go: freed memory keeps what it held.
+void Wipe(std::string& s) {
+    if (!s.empty())
+        explicit_bzero(s.data(), s.size());
+    s.clear();
+}
+void Wipe(QByteArray& s) {
+    if (!s.isEmpty() && s.isDetached())
+        explicit_bzero(s.data(), std::size_t(s.size()));
+    s.clear();
+}
+void Wipe(QString& s) {
+    if (!s.isEmpty() && s.isDetached())
+        explicit_bzero(s.data(), std::size_t(s.size()) * sizeof(QChar));
+    s.clear();
+}
+
+// A proxy choice whose login copies (QStrings of the user and password) are wiped with it.
+struct Route {
+    ProxyChoice choice;
+    Route(const ProxySettings& settings, const QUrl& url) : choice(ProxyFor(settings, url)) {}
+    ~Route() {
+        Wipe(choice.user);
+        Wipe(choice.password);
+    }
+    Route(const Route&) = delete;
+    Route& operator=(const Route&) = delete;
+    bool Proxied() const { return choice.kind == ProxyChoice::Kind::Http; }
+    bool LoginGiven() const { return !choice.user.isEmpty(); }
+};
+
+// "Proxy-Authorization: Basic <base64 of user:password>\r\n" appended to out, which has room
+// for it (so that no copy is left behind by a growing string); nothing without a login.
+void AppendLogin(std::string& out, const ProxySettings& settings, const Route& route) {
+    if (!route.LoginGiven())
+        return;
+    // The manual login in the library's own copy; the environment's (already in the process's
+    // environment) through the rule's QStrings.
+    std::string plain;
+    QByteArray user, password;
+    if (settings.mode == ProxySettings::Mode::Manual) {
+        plain.reserve(settings.user.size() + 1 + settings.Password().size());
+        plain.append(settings.user).append(":").append(settings.Password());
+    } else {
+        user = route.choice.user.toUtf8();
+        password = route.choice.password.toUtf8();
+        plain.reserve(std::size_t(user.size() + 1 + password.size()));
+        plain.append(user.constData(), std::size_t(user.size()))
+            .append(":")
+            .append(password.constData(), std::size_t(password.size()));
+        Wipe(user);
+        Wipe(password);
+    }
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    out.append("Proxy-Authorization: Basic ");
+    const auto* p = reinterpret_cast<const unsigned char*>(plain.data());
+    for (std::size_t i = 0; i < plain.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, plain.size() - i);
+        const std::uint32_t v = std::uint32_t(p[i]) << 16 |
+                                (n > 1 ? std::uint32_t(p[i + 1]) << 8 : 0) | (n > 2 ? p[i + 2] : 0);
+        out += kDigits[(v >> 18) & 63];
+        out += kDigits[(v >> 12) & 63];
+        out += n > 1 ? kDigits[(v >> 6) & 63] : '=';
+        out += n > 2 ? kDigits[v & 63] : '=';
+    }
+    out.append("\r\n");
+    Wipe(plain);
+}
+
+std::size_t LoginRoom(const ProxySettings& settings, const Route& route) {
+    const std::size_t plain =
+        settings.user.size() + settings.Password().size() +
+        std::size_t(route.choice.user.size() + route.choice.password.size()) * 3 + 1;
+    return 64 + plain * 4 / 3;
+}
+
+std::string HostPort(const QUrl& target, int defaultPort) {
+    const QString host = target.host(QUrl::FullyEncoded);
+    std::string out = (host.contains(':') ? "[" + host + "]" : host).toStdString();
+    if (target.port(defaultPort) != defaultPort)
+        out += ':' + std::to_string(target.port());
+    return out;
+}
+
+int DefaultPort(const QUrl& target) {
+    return target.scheme() == "https" ? 443 : 80;
+}
+
+// "GET /path HTTP/1.1" (or the whole URL, to a proxy) and the fields the network part sends
+// too; a proxy's login when one is given, in a string sized for it beforehand and wiped by the
+// caller once sent.
+std::string Request(const QUrl& target, std::uint64_t resumeFrom, const ProxySettings& settings,
+                    const Route& route) {
+    const bool absolute = route.Proxied() && target.scheme() == "http";
     const QByteArray path =
         target.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-    const QString host = target.host(QUrl::FullyEncoded);
-    std::string request = "GET ";
+    const std::string host = HostPort(target, DefaultPort(target));
+    std::string request;
+    request.reserve(std::size_t(path.size()) + 2 * host.size() + 256 +
+                    (absolute ? LoginRoom(settings, route) : 0));
+    request += "GET ";
+    if (absolute)
+        request.append("http://").append(host);
     if (!path.startsWith('/'))
         request += '/';
     request.append(path.constData(), std::size_t(path.size()));
-    request += " HTTP/1.1\r\nHost: ";
-    request += (host.contains(':') ? "[" + host + "]" : host).toStdString();
-    if (target.port(80) != 80)
-        request += ':' + std::to_string(target.port());
+    request.append(" HTTP/1.1\r\nHost: ").append(host);
     // The bytes as the host holds them: sizes, digests and ranges are of the file itself.
-    request +=
-        "\r\nUser-Agent: NorvPatch/1.0\r\nAccept-Encoding: identity\r\nConnection: close\r\n";
+    request.append(
+        "\r\nUser-Agent: NorvPatch/1.0\r\nAccept-Encoding: identity\r\nConnection: close\r\n");
     if (resumeFrom)
         request.append("Range: bytes=").append(std::to_string(resumeFrom)).append("-\r\n");
-    request += "\r\n";
+    if (absolute)
+        AppendLogin(request, settings, route);
+    request.append("\r\n");
     return request;
 }
 
-// The job as the network part continues it, in the middle of a redirect chain.
+// "CONNECT host:443 HTTP/1.1": a tunnel through the proxy for an https request.
+std::string Tunnel(const QUrl& target, const ProxySettings& settings, const Route& route) {
+    const QString h = target.host(QUrl::FullyEncoded);
+    const std::string host = (h.contains(':') ? "[" + h + "]" : h).toStdString() + ":" +
+                             std::to_string(target.port(443));
+    std::string request;
+    request.reserve(2 * host.size() + 128 + LoginRoom(settings, route));
+    request.append("CONNECT ").append(host).append(" HTTP/1.1\r\nHost: ").append(host);
+    request.append("\r\nUser-Agent: NorvPatch/1.0\r\n");
+    AppendLogin(request, settings, route);
+    request.append("\r\n");
+    return request;
+}
+
+// Whether a 407 offers the basic scheme (or names none), the one this client answers.
+bool OffersBasic(const http::ResponseHead& head) {
+    bool named = false;
+    for (std::size_t i = 0; i < head.fieldCount; ++i) {
+        if (!http::SameName(head.fields[i].name, "Proxy-Authenticate"))
+            continue;
+        named = true;
+        const std::string_view v = head.fields[i].value;
+        if (v.size() >= 5 && http::SameName(v.substr(0, 5), "basic") &&
+            (v.size() == 5 || v[5] == ' ' || v[5] == ','))
+            return true;
+        if (v.find(", Basic") != std::string_view::npos ||
+            v.find(", basic") != std::string_view::npos)
+            return true;
+    }
+    return !named;
+}
+
+bool HasField(const http::ResponseHead& head, std::string_view name) {
+    for (std::size_t i = 0; i < head.fieldCount; ++i)
+        if (http::SameName(head.fields[i].name, name))
+            return true;
+    return false;
+}
+
+// The job as the network part continues it: a hop this client does not take (a socks5 proxy,
+// or a proxy login in a scheme other than basic).
 class HandedOn final : public NetworkJob {
 public:
-    HandedOn(NetworkJob& job, std::string url, int redirects)
-        : m_job(job), m_url(std::move(url)), m_redirects(redirects) {}
+    HandedOn(NetworkJob& job, std::string url, int redirects, bool plainHttp)
+        : m_job(job), m_url(std::move(url)), m_redirects(redirects), m_plainHttp(plainHttp) {}
     const std::string& Address() const override { return m_url; }
     int RedirectsTaken() const override { return m_redirects; }
-    bool CameOverPlainHttp() const override { return true; }
+    bool CameOverPlainHttp() const override { return m_plainHttp; }
 
     const NetworkSettings& Settings() const override { return m_job.Settings(); }
     std::uint64_t ResumeFrom() const override { return m_job.ResumeFrom(); }
@@ -235,6 +375,7 @@ private:
     NetworkJob& m_job;
     std::string m_url;
     int m_redirects;
+    bool m_plainHttp;
 };
 
 class Client {
@@ -243,10 +384,14 @@ public:
     void Run();
 
 private:
-    bool Ask(const QUrl& target); // the request, up to the answer's head
+    enum class Asked { Answered, Failed, HandOn };
+    Asked Ask(const QUrl& target, const Route& route); // the request, up to the answer's head
+    bool OpenTunnel(const QUrl& target, const Route& route, bool& handOn);
+    bool StartTls(const QUrl& target);
     std::shared_ptr<const addrinfo> Resolve(const std::string& host, const std::string& port);
     bool Connect(const addrinfo* addresses);
     bool Send(std::string_view data);
+    bool SendSecret(std::string& data); // wiped once sent, or not
     bool ReadHead();
     void ReadBody();
     bool Deliver(const char* data, std::size_t size);
@@ -259,13 +404,17 @@ private:
     const NetworkSettings& m_net;
     Fd m_wake;
     Fd m_socket;
+    std::unique_ptr<TlsStream> m_tls; // over m_socket, for https
     // Left uninitialised: a small file's transfer touches only the pages it reads into.
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_have = 0;      // bytes in m_buffer
     std::size_t m_bodyStart = 0; // where the body's first bytes are in m_buffer
     Answer m_head;
-    bool m_answered = false; // the head of the answer is in
-    bool m_begun = false;    // BeginBody was called
+    bool m_viaHeader = false;   // the answer names a proxy that relayed it (Via)
+    bool m_offersBasic = false; // a 407 that offers the basic scheme
+    bool m_answered = false;    // the head of the answer is in
+    bool m_begun = false;       // BeginBody was called
+    bool m_plainHttp = false;   // a request on the way was plain http
     std::uint64_t m_delivered = 0;
     std::int64_t m_hopStartMs = 0, m_nextTickMs = 0;
 };
@@ -285,14 +434,26 @@ void Client::Run() {
     m_job.SetWaker([fd = m_wake.Get()] { Ring(fd); });
     const WakerScope scope{m_job};
     m_buffer = std::make_unique_for_overwrite<char[]>(kReadBlock);
+    m_plainHttp = m_job.CameOverPlainHttp();
 
     std::string url = m_job.Address();
-    for (int hop = 0;; ++hop) {
+    for (int hop = m_job.RedirectsTaken();; ++hop) {
         const QUrl target = Parse(url);
-        if (Ask(target) && m_head.status < 300)
+        const Route route(m_net.proxy, target);
+        if (!HttpClientTakes(url, m_net.proxy))
+            return HandOn(url, hop);
+        m_plainHttp = m_plainHttp || target.scheme() == "http";
+        const Asked asked = Ask(target, route);
+        if (asked == Asked::HandOn) {
+            m_tls.reset();
+            m_socket.Reset();
+            return HandOn(url, hop);
+        }
+        if (asked == Asked::Answered && m_head.status < 300)
             ReadBody();
+        m_tls.reset();
         m_socket.Reset();
-        m_job.Reached(m_head.status, url, true);
+        m_job.Reached(m_head.status, url, m_plainHttp);
         if (!m_answered || m_job.Cancelled() || m_job.Failed())
             return;
         const int s = m_head.status;
@@ -301,30 +462,124 @@ void Client::Run() {
             if (!next)
                 return;
             url = next->toString(QUrl::FullyEncoded).toStdString();
-            if (PlainHttpTakes(url, m_net.proxy))
-                continue;
-            return HandOn(url, hop + 1);
+            continue;
         }
-        // No proxy is on the way, but a server may still answer as one would.
-        if (s == 407)
-            m_job.Fail(TransferFailure::ProxyLoginNeeded, "the proxy asks for a login");
-        else if (s >= 400)
-            m_job.Fail(TransferFailure::HttpError, "HTTP " + std::to_string(s));
+        // Some proxies turn a wrong login down with 401 rather than 407. A directory server or
+        // host never asks for a login of its own (the library could not give one), so a 401
+        // through a proxy that was given a login is the proxy's refusal. Without a proxy on the
+        // way, a server may still answer as one would.
+        if (s == 407 || (s == 401 && route.Proxied() && route.LoginGiven())) {
+            if (route.Proxied() && route.LoginGiven() && s == 407 && !m_offersBasic)
+                return HandOn(url, hop);
+            if (route.Proxied() && route.LoginGiven())
+                m_job.Fail(TransferFailure::ProxyLoginRefused, kLoginRefused);
+            else
+                m_job.Fail(TransferFailure::ProxyLoginNeeded, kLoginNeeded);
+        } else if (s >= 400) {
+            // An http answer through a proxy that no proxy passed on (no Via) is the proxy's
+            // own; through a tunnel, only the server can answer.
+            const bool fromProxy = route.Proxied() && target.scheme() == "http" && !m_viaHeader;
+            m_job.Fail(TransferFailure::HttpError,
+                       (fromProxy ? "the proxy answered HTTP " : "HTTP ") + std::to_string(s));
+        }
         return;
     }
 }
 
-bool Client::Ask(const QUrl& target) {
+Client::Asked Client::Ask(const QUrl& target, const Route& route) {
     m_head = {};
     m_have = m_bodyStart = 0;
-    m_answered = m_begun = false;
+    m_answered = m_begun = m_viaHeader = m_offersBasic = false;
     m_delivered = 0;
     m_hopStartMs = NowMs();
     m_nextTickMs = m_hopStartMs + kTickMs;
+    const bool https = target.scheme() == "https";
     const auto addresses =
-        Resolve(target.host(QUrl::FullyEncoded).toStdString(), std::to_string(target.port(80)));
-    return addresses && Connect(addresses.get()) && Send(Request(target, m_job.ResumeFrom())) &&
-           ReadHead();
+        route.Proxied()
+            ? Resolve(route.choice.host.toStdString(), std::to_string(route.choice.port))
+            : Resolve(target.host(QUrl::FullyEncoded).toStdString(),
+                      std::to_string(target.port(DefaultPort(target))));
+    if (!addresses || !Connect(addresses.get()))
+        return Asked::Failed;
+    if (https) {
+        bool handOn = false;
+        if (route.Proxied() && !OpenTunnel(target, route, handOn))
+            return handOn ? Asked::HandOn : Asked::Failed;
+        if (!StartTls(target))
+            return Asked::Failed;
+    }
+    std::string request = Request(target, m_job.ResumeFrom(), m_net.proxy, route);
+    return SendSecret(request) && ReadHead() ? Asked::Answered : Asked::Failed;
+}
+
+// CONNECT, and the proxy's answer to it. handOn: the proxy wants a login this client does not
+// give (only basic is).
+bool Client::OpenTunnel(const QUrl& target, const Route& route, bool& handOn) {
+    std::string request = Tunnel(target, m_net.proxy, route);
+    if (!SendSecret(request) || !ReadHead())
+        return false;
+    const int s = m_head.status;
+    if (s >= 200 && s < 300) {
+        // The proxy's part ends with its head; TLS begins with the client's first word.
+        if (m_have != m_bodyStart) {
+            m_job.Fail(TransferFailure::Other, kNotHttp);
+            return false;
+        }
+        m_head = {};
+        m_have = m_bodyStart = 0;
+        m_answered = false;
+        return true;
+    }
+    // Not the server's answer: the transfer reached no server.
+    m_answered = false;
+    m_head.status = 0;
+    if (s == 407 || (s == 401 && route.LoginGiven())) {
+        if (s == 407 && route.LoginGiven() && !m_offersBasic)
+            handOn = true;
+        else if (route.LoginGiven())
+            m_job.Fail(TransferFailure::ProxyLoginRefused, kLoginRefused);
+        else
+            m_job.Fail(TransferFailure::ProxyLoginNeeded, kLoginNeeded);
+        return false;
+    }
+    m_job.Fail(TransferFailure::Other, "the proxy answered HTTP " + std::to_string(s));
+    return false;
+}
+
+bool Client::StartTls(const QUrl& target) {
+    std::string why;
+    const OpenTls open = TlsPart(&why);
+    if (!open) {
+        m_job.Fail(TransferFailure::Other, why);
+        return false;
+    }
+    m_tls.reset(open(m_socket.Get(), target.host(QUrl::FullyDecoded).toStdString(), &why));
+    if (!m_tls) {
+        m_job.Fail(TransferFailure::Other, why);
+        return false;
+    }
+    for (;;) {
+        if (!Check())
+            return false;
+        const long r = m_tls->Handshake();
+        if (r == 1)
+            return true;
+        if (r == TlsStream::kWantRead || r == TlsStream::kWantWrite) {
+            if (!Wait(m_socket.Get(), r == TlsStream::kWantRead ? POLLIN : POLLOUT))
+                return false;
+            continue;
+        }
+        if (m_tls->CertificateRejected())
+            m_job.Fail(TransferFailure::CertificateUntrusted,
+                       "certificate not trusted by " + m_tls->Trust());
+        else if (m_tls->Error() == "reset")
+            m_job.Fail(TransferFailure::Other, kResetBeforeAnswer);
+        else if (m_tls->Error() == "closed")
+            m_job.Fail(TransferFailure::Other, kNoAnswer);
+        else
+            m_job.Fail(TransferFailure::Other, "the TLS handshake failed: " + m_tls->Error());
+        return false;
+    }
 }
 
 std::shared_ptr<const addrinfo> Client::Resolve(const std::string& host, const std::string& port) {
@@ -396,6 +651,21 @@ bool Client::Connect(const addrinfo* addresses) {
 
 bool Client::Send(std::string_view data) {
     while (!data.empty()) {
+        if (!Check())
+            return false;
+        if (m_tls) {
+            const long n = m_tls->Write(data.data(), data.size());
+            if (n > 0) {
+                data.remove_prefix(std::size_t(n));
+            } else if (n == TlsStream::kWantRead || n == TlsStream::kWantWrite) {
+                if (!Wait(m_socket.Get(), n == TlsStream::kWantRead ? POLLIN : POLLOUT))
+                    return false;
+            } else {
+                m_job.Fail(TransferFailure::Other, kNoAnswer);
+                return false;
+            }
+            continue;
+        }
         const ssize_t n = send(m_socket.Get(), data.data(), data.size(), MSG_NOSIGNAL);
         if (n >= 0) {
             data.remove_prefix(std::size_t(n));
@@ -409,6 +679,12 @@ bool Client::Send(std::string_view data) {
         }
     }
     return true;
+}
+
+bool Client::SendSecret(std::string& data) {
+    const bool sent = Send(data);
+    Wipe(data);
+    return sent;
 }
 
 // The answer's head, interim (1xx) answers passed over. The body's first bytes stay in the
@@ -451,6 +727,8 @@ bool Client::ReadHead() {
         m_head.chunked = framing.chunked;
         m_head.location = framing.location;
         m_head.contentRange = framing.contentRange;
+        m_viaHeader = HasField(head, "Via");
+        m_offersBasic = OffersBasic(head);
         if (m_head.status >= 200) {
             m_answered = true;
             m_bodyStart = end;
@@ -523,6 +801,25 @@ long Client::Receive(char* into, std::size_t room) {
     for (;;) {
         if (!Check())
             return -1;
+        if (m_tls) {
+            const long n = m_tls->Read(into, room);
+            if (n >= 0)
+                return n;
+            if (n == TlsStream::kWantRead || n == TlsStream::kWantWrite) {
+                if (!Wait(m_socket.Get(), n == TlsStream::kWantRead ? POLLIN : POLLOUT))
+                    return -1;
+                continue;
+            }
+            // A TLS connection that ends without its closing word was cut, whatever framed it.
+            const std::string why = m_tls->Error();
+            if (why == "reset")
+                m_job.Fail(TransferFailure::Other, m_answered ? kResetInBody : kResetBeforeAnswer);
+            else if (why == "closed")
+                m_job.Fail(TransferFailure::Other, m_answered ? kCutShort : kNoAnswer);
+            else
+                m_job.Fail(TransferFailure::Other, why);
+            return -1;
+        }
         const ssize_t n = recv(m_socket.Get(), into, room, 0);
         if (n >= 0)
             return long(n);
@@ -578,18 +875,21 @@ void Client::HandOn(const std::string& url, int redirects) {
     const RunNetworkJob run = NetworkPart(&why);
     if (!run)
         return m_job.Fail(TransferFailure::Other, why);
-    HandedOn rest(m_job, url, redirects);
+    HandedOn rest(m_job, url, redirects, m_plainHttp);
     run(rest);
 }
 } // namespace
 
-bool PlainHttpTakes(const std::string& url, const ProxySettings& proxy) {
+bool HttpClientTakes(const std::string& url, const ProxySettings& proxy) {
     const QUrl u = Parse(url);
-    return u.isValid() && u.scheme() == "http" && !u.host().isEmpty() && u.userInfo().isEmpty() &&
-           ProxyFor(proxy, u).kind == ProxyChoice::Kind::None;
+    if (!u.isValid() || (u.scheme() != "http" && u.scheme() != "https") || u.host().isEmpty() ||
+        !u.userInfo().isEmpty())
+        return false;
+    const Route route(proxy, u);
+    return route.choice.kind != ProxyChoice::Kind::Socks5;
 }
 
-void RunPlainHttp(NetworkJob& job) {
+void RunHttpClient(NetworkJob& job) {
     Client(job).Run();
 }
 
