@@ -1,14 +1,14 @@
 // bench_download [ROUNDS=5] [MEGABYTES...=16 256 1024]: the library's NR_DownloadPatch against
 // `curl -o`, both fetching the same file from the same loopback server into the same file of the
 // same folder, over plain http, https and plain http through tinyproxy, in interleaved triples
-// (the library, curl over an older copy, curl to a fresh file). Each side is timed from the
+// (each side over an older copy and to a fresh file, like with like). Each side is timed from the
 // moment it is asked to the moment the file is complete: curl from its spawn to its exit, the
 // library from the call to its return (catalogue, its signature and the host list from the same
 // server, Select Host answered the moment it shows, transfer, SHA-256, rename). The older copy a
-// run replaces is flushed to disk beforehand. The first round of each transport (its first call
-// in this process) is reported apart. A 1 ms timer on the UI thread records the longest time the
-// thread went without running its event loop, from the call up to its return. A size is skipped
-// when the disk holds less than four times it.
+// run replaces is flushed to disk beforehand; a fresh file's older copy is removed untimed. The
+// first round of each transport (its first call in this process) is reported apart. A 1 ms timer on
+// the UI thread records the longest time the thread went without running its event loop, from the
+// call up to its return. A size is skipped when the disk holds less than four times it.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -144,8 +144,8 @@ void Remove(const std::string& path) {
     unlink(path.c_str());
 }
 
-// Rounds of triples for one size: the library, curl over an older copy, curl to a fresh file,
-// the order turning from round to round; false when a run failed (said on stderr).
+// Rounds for one size, each side over an older copy and to a fresh file, the order turning from
+// round to round; false when a run failed (said on stderr).
 bool MeasureSize(const Transport& t, QWidget* parent, OkOnShow& ok, const std::string& curl,
                  const std::string& dir, std::size_t megabytes, int rounds, SizeResult& out) {
     LoopbackServer& server = *t.server;
@@ -173,26 +173,31 @@ bool MeasureSize(const Transport& t, QWidget* parent, OkOnShow& ok, const std::s
     curlArgs.push_back(server.Url("/m/patch.bin"));
     const double mb = double(body->size()) / 1e6;
     for (int round = 0; round < rounds; ++round) {
-        double overOld = 0, fresh = 0;
-        LibraryRun library;
-        for (int turn = 0; turn < 3; ++turn) {
-            const int which = (turn + round) % 3; // 0 library, 1 curl over a copy, 2 curl fresh
-            if (which == 2)
+        // Each side once over an older copy and once to a fresh file (the older copy removed,
+        // untimed): its removal, as curl's truncation, costs what it costs on this disk.
+        double curlOver = 0, curlFresh = 0;
+        LibraryRun over, fresh;
+        for (int turn = 0; turn < 4; ++turn) {
+            const int which = (turn + round) % 4; // library/curl over a copy, library/curl fresh
+            const bool toFresh = which >= 2;
+            if (toFresh)
                 Remove(patch);
-            else
-                FlushToDisk(patch);
-            if (which != 0) {
+            else if (access(patch.c_str(), F_OK) != 0)
+                WriteFile(patch, *MakeBody(body->size(), 0x2545F4914F6CDD1Dull));
+            FlushToDisk(patch);
+            if (which % 2 == 1) {
                 const bench::ProcessRun c = bench::RunProcess(curlArgs, 600);
                 if (!c.Ok()) {
                     std::fprintf(stderr, "curl failed (status %d)\n", c.status);
                     return false;
                 }
-                (which == 1 ? overOld : fresh) = c.seconds;
+                (toFresh ? curlFresh : curlOver) = c.seconds;
                 continue;
             }
             // The older copy may hold the same bytes as the patch after curl's turn: a library
             // that took it without a transfer would be timing nothing.
             const int fetched = server.CountRequests("/m/patch.bin");
+            LibraryRun& library = toFresh ? fresh : over;
             library = RunLibrary(ok);
             if (library.result != NR_PATCH_DOWNLOADED) {
                 std::fprintf(stderr, "NR_DownloadPatch returned %d\n", library.result);
@@ -204,20 +209,22 @@ bool MeasureSize(const Transport& t, QWidget* parent, OkOnShow& ok, const std::s
             }
         }
         if (round == 0) {
-            out.firstOverOld = overOld / library.seconds;
-            out.firstFresh = fresh / library.seconds;
+            out.firstOverOld = curlOver / over.seconds;
+            out.firstFresh = curlFresh / fresh.seconds;
         } else {
-            out.overOld.push_back(overOld / library.seconds);
-            out.fresh.push_back(fresh / library.seconds);
+            out.overOld.push_back(curlOver / over.seconds);
+            out.fresh.push_back(curlFresh / fresh.seconds);
         }
-        out.curlMBs.push_back(mb / overOld);
-        out.libraryMBs.push_back(mb / library.seconds);
-        out.blockMs.push_back(library.longestBlockMs);
-        out.afterOkMs.push_back(library.longestAfterOkMs);
-        std::printf("  %s %4zu MB round %d: curl over a copy %.3f s, curl fresh %.3f s, library "
-                    "%.3f s, longest UI block %.1f ms (%.1f ms after OK)\n",
-                    t.name.c_str(), megabytes, round + 1, overOld, fresh, library.seconds,
-                    library.longestBlockMs, library.longestAfterOkMs);
+        out.curlMBs.push_back(mb / curlOver);
+        out.libraryMBs.push_back(mb / over.seconds);
+        for (const LibraryRun* l : {&over, &fresh}) {
+            out.blockMs.push_back(l->longestBlockMs);
+            out.afterOkMs.push_back(l->longestAfterOkMs);
+        }
+        std::printf("  %s %4zu MB round %d: over a copy curl %.3f s, library %.3f s; fresh curl "
+                    "%.3f s, library %.3f s; longest UI block %.1f ms\n",
+                    t.name.c_str(), megabytes, round + 1, curlOver, over.seconds, curlFresh,
+                    fresh.seconds, std::max(over.longestBlockMs, fresh.longestBlockMs));
         std::fflush(stdout);
     }
     unsetenv("http_proxy");
@@ -301,22 +308,22 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("\nNR_DownloadPatch against curl -o, %d interleaved triples per size and "
+    std::printf("\nNR_DownloadPatch against curl -o, %d interleaved rounds per size and "
                 "transport (catalogue and host list from the same server); ratio = curl's time "
                 "/ the library's\n",
                 rounds);
     for (const Row& row : results) {
         const SizeResult& r = row.r;
         std::printf("\n%s, %zu MB\n", row.transport.c_str(), row.megabytes);
-        std::printf("  first call: ratio %.2f vs curl over a copy, %.2f vs curl fresh\n",
+        std::printf("  round 1 (first calls): ratio %.2f over a copy, %.2f to a fresh file\n",
                     r.firstOverOld, r.firstFresh);
-        std::printf("  ratio vs curl over a copy      %s\n",
+        std::printf("  ratio over an older copy       %s\n",
                     bench::Describe(bench::SpreadOf(r.overOld)).c_str());
-        std::printf("  ratio vs curl to a fresh file  %s\n",
+        std::printf("  ratio to a fresh file          %s\n",
                     bench::Describe(bench::SpreadOf(r.fresh)).c_str());
         std::printf("  curl MB/s (over a copy)        %s\n",
                     bench::Describe(bench::SpreadOf(r.curlMBs), "%.0f").c_str());
-        std::printf("  library MB/s                   %s\n",
+        std::printf("  library MB/s (over a copy)     %s\n",
                     bench::Describe(bench::SpreadOf(r.libraryMBs), "%.0f").c_str());
         std::printf("  longest UI block (ms)          %s\n",
                     bench::Describe(bench::SpreadOf(r.blockMs), "%.1f").c_str());
