@@ -210,6 +210,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<FirstLine> firsts;
+    // The serials the checks accept are recorded here, not in the user's own state folder.
+    QTemporaryDir state;
+    setenv("XDG_STATE_HOME", state.path().toLocal8Bit().constData(), 1);
     std::vector<Line> lines;
     for (const int products : counts) {
         const std::string catalogue = MakeCatalogue(products);
@@ -217,13 +220,13 @@ int main(int argc, char** argv) {
         const std::string feed = dir.filePath(QString::fromStdString(name)).toStdString();
         const std::string file = feed + "/catalogue.ini";
         WriteFile(file, catalogue);
-        const std::string signature = SignWithTrustedKey(catalogue);
+        const std::string signature = SignCatalogue(catalogue);
         if (signature.empty()) {
             std::fprintf(stderr, "cannot sign with the build tree's key\n");
             return 1;
         }
         server.Serve("/" + name + "/catalogue.ini", catalogue);
-        server.Serve("/" + name + "/catalogue.ini.sig", signature + "\n");
+        server.Serve("/" + name + "/catalogue.ini.sig", signature);
         https.Serve("/" + name + "/catalogue.ini", catalogue);
 
         char size[64];

@@ -148,6 +148,8 @@ int main(int argc, char** argv) {
     fs::create_directory(scratch / "runtime");
     fs::permissions(scratch / "runtime", fs::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", (scratch / "runtime").c_str(), 1);
+    // The catalogue serials the runs accept are recorded there too, not in the user's own.
+    setenv("XDG_STATE_HOME", (scratch / "state").c_str(), 1);
     const std::string signature = SignDemoCatalogue(scratch);
     if (signature.empty()) {
         std::fprintf(stderr, "cannot sign the demo feed's catalogue with the build tree's key\n");

@@ -15,9 +15,17 @@ std::string g_error;
 std::once_flag g_once;
 
 void Load() {
-    // Beside this library, by full path, never from the library search path. RTLD_LOCAL keeps
-    // its symbols (and those of the libraries it brings) out of the caller's namespace.
-    const std::string path = LibraryFolder() + "/" + kNetworkPartFile;
+    // Beside this library, by full path, never from the library search path (nor the working
+    // folder, when this library's own cannot be found). RTLD_LOCAL keeps its symbols (and those
+    // of the libraries it brings) out of the caller's namespace.
+    const std::string folder = LibraryFolder();
+    if (folder.empty()) {
+        g_error = std::string("the library's network part ") + kNetworkPartFile +
+                  " is not loaded: the library's own folder cannot be found";
+        Log(g_error);
+        return;
+    }
+    const std::string path = folder + "/" + kNetworkPartFile;
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) {
         const char* why = dlerror();

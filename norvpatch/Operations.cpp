@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <functional>
 
 #include "norvpatch/Feed.h"
@@ -37,15 +39,28 @@ void LoadProxyOnce(Session& s) {
     s.proxyLoaded = true;
 }
 
+// Tells the user, over the window `over`, that the choice could not be kept and why.
+void ShowProxyNotKept(QWidget* over, const std::string& failure) {
+    QMessageBox box(QMessageBox::Warning, "Proxy Configuration",
+                    QString::fromStdString("The new proxy settings are used until the program "
+                                           "ends, but could not be kept for the next run: " +
+                                           failure),
+                    QMessageBox::Ok, over);
+    box.setObjectName("NorvPatchProxyNotKept");
+    box.button(QMessageBox::Ok)->setObjectName("okButton");
+    box.exec();
+}
+
 // Proxy Configuration over the window `over`; accepted settings serve every later transfer and
-// are kept for the next run (without the password).
+// are kept for the next run (without the password). A choice that cannot be kept is still used.
 bool ChooseProxy(Session& s, QWidget* over, const std::string& why) {
     ProxyDialog dialog(over, s.config.proxy, s.proxy, why);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     s.proxy = dialog.Settings();
     Log("proxy settings changed: " + s.proxy.Describe());
-    SaveProxy(s.proxy);
+    if (const std::string failure = SaveProxy(s.proxy); !failure.empty())
+        ShowProxyNotKept(over, failure);
     return true;
 }
 
@@ -141,30 +156,18 @@ Finding FindPatch(Session& s, ProgressWindow& window, Report& report) {
         window.SetStatus("Asking ", Trimmed(server),
                          " for the newest version of " + c.displayName + "...");
         const std::string url = FileUrl(base, "catalogue.ini");
-        CatalogueScan scan(c.product);
-        const Fetched cat = FetchSmall(url, net, window, &scan);
+        const CatalogueFetch cat = FetchCatalogue(base, c.product, net, window);
         if (cat.cancelled) {
             out.result = NR_USER_ABORTED;
             return out;
         }
         if (!cat.ok) {
-            report.Add(TransferReason(url, cat.outcome));
-            continue;
-        }
-        bool cancelled = false;
-        Reason distrust;
-        const bool trusted = Trusted(cat, base, net, window, cancelled, distrust);
-        if (cancelled) {
-            out.result = NR_USER_ABORTED;
-            return out;
-        }
-        if (!trusted) {
-            report.Add(distrust);
+            report.Add(cat.why);
             continue;
         }
         answered = true;
         // Looked at as it arrived; what it found counts only now that the catalogue does.
-        const CatalogueLookup found = scan.Finish();
+        const CatalogueLookup& found = cat.found;
         if (!found.productListed) {
             report.Add(url, "does not list the product " + c.product);
             continue;

@@ -21,7 +21,8 @@ void Load() {
     // Without the library's own folder there is nowhere safe to load it from.
     const std::string folder = LibraryFolder();
     if (folder.empty()) {
-        g_error = std::string("the library's TLS part ") + kTlsPartFile + " cannot be found";
+        g_error = std::string("the library's TLS part ") + kTlsPartFile +
+                  " is not loaded: the library's own folder cannot be found";
         Log(g_error);
         return;
     }

@@ -13,6 +13,7 @@
 
 #include "norvpatch/Feed.h"
 #include "norvpatch/HttpClient.h"
+#include "norvpatch/Limits.h"
 #include "norvpatch/Log.h"
 #include "norvpatch/NetworkJob.h"
 #include "norvpatch/TlsPart.h"
@@ -23,15 +24,6 @@ namespace {
 constexpr std::size_t kLocalBlock = 256 * 1024;
 constexpr std::size_t kLocalChunk = 4 << 20; // a read into memory, between looks at cancel
 constexpr const char* kSinkRefused = "more data than expected, or it could not be stored";
-
-long SecondsFromEnvironment(const char* name, long fallback) {
-    const char* text = std::getenv(name);
-    if (!text || !*text)
-        return fallback;
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    return (*end == '\0' && v > 0) ? v : fallback;
-}
 
 std::int64_t NowMs() {
     using namespace std::chrono;
@@ -57,17 +49,15 @@ bool RangeMatches(std::string_view value, std::uint64_t offset, std::uint64_t to
 
 NetworkSettings NetworkSettings::FromEnvironment(const ProxySettings& proxy) {
     NetworkSettings s;
-    s.connectTimeoutSeconds =
-        SecondsFromEnvironment("NORVPATCH_CONNECT_TIMEOUT", s.connectTimeoutSeconds);
-    s.stallTimeoutSeconds =
-        SecondsFromEnvironment("NORVPATCH_STALL_TIMEOUT", s.stallTimeoutSeconds);
+    s.connectTimeoutSeconds = long(LimitFromEnvironment(kConnectTimeout, s.connectTimeoutSeconds));
+    s.stallTimeoutSeconds = long(LimitFromEnvironment(kStallTimeout, s.stallTimeoutSeconds));
     s.proxy = proxy;
     return s;
 }
 
 NetworkSettings NetworkSettings::ForSmallFile() const {
     NetworkSettings s = *this;
-    s.deadlineSeconds = SecondsFromEnvironment("NORVPATCH_DEADLINE", 60);
+    s.deadlineSeconds = long(LimitFromEnvironment(kDeadline, 60));
     s.minBytesPerSecond = 0;
     return s;
 }
@@ -75,8 +65,8 @@ NetworkSettings NetworkSettings::ForSmallFile() const {
 NetworkSettings NetworkSettings::ForPatch() const {
     NetworkSettings s = *this;
     s.deadlineSeconds = 0;
-    s.minBytesPerSecond = std::uint64_t(SecondsFromEnvironment("NORVPATCH_MIN_RATE", 1024));
-    s.rateWindowSeconds = SecondsFromEnvironment("NORVPATCH_RATE_WINDOW", 30);
+    s.minBytesPerSecond = std::uint64_t(LimitFromEnvironment(kMinRate, 1024));
+    s.rateWindowSeconds = long(LimitFromEnvironment(kRateWindow, 30));
     return s;
 }
 

@@ -35,8 +35,8 @@ struct NetworkSettings {
     long rateWindowSeconds = 30;
     ProxySettings proxy;
 
-    // The defaults, or NORVPATCH_CONNECT_TIMEOUT / NORVPATCH_STALL_TIMEOUT (whole seconds);
-    // neither a deadline nor a minimum rate.
+    // The defaults, or NORVPATCH_CONNECT_TIMEOUT / NORVPATCH_STALL_TIMEOUT (whole seconds, each
+    // within its range in Limits.h); neither a deadline nor a minimum rate.
     static NetworkSettings FromEnvironment(const ProxySettings& proxy);
     // For catalogues, signatures and host lists: a deadline of 60 s, or NORVPATCH_DEADLINE.
     NetworkSettings ForSmallFile() const;

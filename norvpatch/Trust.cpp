@@ -1,7 +1,6 @@
 #include "norvpatch/Trust.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QFileInfo>
 #include <cstdint>
 #include <dlfcn.h>
@@ -11,6 +10,7 @@
 #include <nettle/eddsa.h>
 #include <nettle/sha2.h>
 
+#include "norvpatch/LocalFile.h"
 #include "norvpatch/Log.h"
 
 namespace norvpatch {
@@ -52,50 +52,61 @@ std::string Sha256::Hex() {
     return out;
 }
 
-std::string LibraryFolder() {
+std::string FolderOfLoadedFile(const void* address) {
     Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&LibraryFolder), &info) || !info.dli_fname)
-        return ".";
+    if (!dladdr(address, &info) || !info.dli_fname || !*info.dli_fname)
+        return "";
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath().toStdString();
 }
 
-std::string TrustedKeysPath() {
-    return LibraryFolder() + "/" + kKeysFileName;
+std::string LibraryFolder() {
+    return FolderOfLoadedFile(reinterpret_cast<const void*>(&LibraryFolder));
 }
 
-std::vector<std::string> LoadTrustedKeys(const std::string& path) {
-    std::vector<std::string> keys;
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        Log("trusted keys: cannot read " + Quoted(path));
-        return keys;
+std::string TrustedKeysPath() {
+    const std::string folder = LibraryFolder();
+    // Never the working folder's keys instead: whoever chose it would choose what is trusted.
+    return folder.empty() ? "" : folder + "/" + kKeysFileName;
+}
+
+TrustedKeys LoadTrustedKeys(const std::string& path) {
+    TrustedKeys out;
+    if (path.empty()) {
+        out.problem = "the library's own folder cannot be found, so no key is trusted";
+        Log("trusted keys: " + out.problem);
+        return out;
     }
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
+    const LocalRead file = ReadRegularFile(path, kTrustedKeysLimit);
+    if (!file.ok) {
+        out.problem = "the trusted keys " + Quoted(path) + " cannot be read: " +
+                      (file.missing ? std::string("no such file") : file.error);
+        Log("trusted keys: " + out.problem);
+        return out;
+    }
+    std::string_view text = file.text;
+    while (!text.empty()) {
+        const std::size_t eol = text.find('\n');
+        const std::string line =
+            QByteArray::fromStdString(std::string(text.substr(0, eol))).trimmed().toStdString();
+        text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
+        if (line.empty() || line[0] == '#')
             continue;
-        std::string key = FromBase64(line.toStdString());
-        if (key.size() == 32)
-            keys.push_back(std::move(key));
+        std::string key = FromBase64(line);
+        if (key.size() == ED25519_KEY_SIZE)
+            out.keys.push_back(std::move(key));
         else
             Log("trusted keys: skipped a line that is not an Ed25519 public key");
     }
-    return keys;
+    return out;
 }
 
-bool VerifySignature(std::string_view message, std::string_view signatureText,
-                     const std::vector<std::string>& keys) {
-    const std::string sig = FromBase64(signatureText);
-    if (sig.size() != ED25519_SIGNATURE_SIZE)
+bool VerifySignature(std::string_view message, std::string_view signature, std::string_view key) {
+    if (signature.size() != ED25519_SIGNATURE_SIZE || key.size() != ED25519_KEY_SIZE)
         return false;
     const auto bytes = [](std::string_view v) {
         return reinterpret_cast<const std::uint8_t*>(v.data());
     };
-    for (const std::string& key : keys)
-        if (key.size() == ED25519_KEY_SIZE &&
-            ed25519_sha512_verify(bytes(key), message.size(), bytes(message), bytes(sig)) == 1)
-            return true;
-    return false;
+    return ed25519_sha512_verify(bytes(key), message.size(), bytes(message), bytes(signature)) == 1;
 }
 
 } // namespace norvpatch

@@ -1,13 +1,15 @@
-// The directory server's two files and the version comparison. Input: product, three versions
-// and the server's base URL, each ending at a NUL, then the catalogue text, a NUL, and the host
-// list. Invariants: nothing crashes; the product found is the first section of that name a
-// line-by-line reading finds, whether the text comes whole or in pieces; an entry the catalogue
-// gives is complete and names a plain file; every host has an absolute URL ending in '/'; versions
-// compare as an order.
+// The directory server's three files and the version comparison. Input: product, three versions
+// and the server's base URL, each ending at a NUL, then the catalogue text, a NUL, the host list,
+// a NUL, and catalogue.ini.sig. Invariants: nothing crashes; the product found is the first
+// section of that name a line-by-line reading finds, whether the text comes whole or in pieces;
+// an entry the catalogue gives is complete and names a plain file; every host has an absolute URL
+// ending in '/'; versions compare as an order; a signature statement read has one spelling (its
+// fields written again give the very bytes signed) and nothing unsigned but its signature line.
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "norvpatch/CatalogueSignature.h"
 #include "norvpatch/Feed.h"
 #include "norvpatch/IniText.h"
 #include "norvpatch/Version.h"
@@ -30,7 +32,7 @@ int Sign(int v) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto f = Fields(data, size, 7);
+    const auto f = Fields(data, size, 8);
     const std::string_view product = f[0], a = f[1], b = f[2], c = f[3];
     const std::string base(f[4]);
 
@@ -68,6 +70,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const norvpatch::Host& host : norvpatch::ParseHosts(f[6], base))
         FUZZ_CHECK(!host.url.empty() && host.url.back() == '/');
+
+    const norvpatch::ParsedSignature sig = norvpatch::ParseSignature(f[7]);
+    using Form = norvpatch::ParsedSignature::Form;
+    if (sig.form == Form::Statement) {
+        const norvpatch::SignatureStatement& st = sig.statement;
+        FUZZ_CHECK(f[7].substr(0, st.signedText.size()) == st.signedText);
+        FUZZ_CHECK(norvpatch::StatementText(st.keyId, st.serial, st.expires, st.sha256) ==
+                   st.signedText);
+        FUZZ_CHECK(norvpatch::ParseUtc(norvpatch::UtcText(st.expires)) == st.expires);
+        FUZZ_CHECK(st.serial > 0 && st.signature.size() == 64);
+        const std::string_view rest = f[7].substr(st.signedText.size());
+        FUZZ_CHECK(rest.substr(0, 10) == "signature=" && rest.find('\n') == rest.size() - 1);
+    } else if (sig.form == Form::Bare) {
+        FUZZ_CHECK(sig.bare.size() == 64);
+    } else {
+        FUZZ_CHECK(!sig.problem.empty());
+    }
 
     using norvpatch::CompareVersions;
     FUZZ_CHECK(CompareVersions(a, a) == 0);

@@ -30,8 +30,8 @@ public:
                   CatalogueSection("NorvDemo", version, "patch.sh", kPatch));
         return Folder(name);
     }
-    // A folder feed announcing 1.1 in a catalogue of exactly bytes, comment lines before it.
-    std::string BigFolderFeed(const std::string& name, std::size_t bytes) {
+    // A catalogue of exactly bytes announcing 1.1, comment lines before it.
+    static std::string BigCatalogue(std::size_t bytes) {
         const std::string section = CatalogueSection("NorvDemo", "1.1", "patch.sh", kPatch);
         std::string text;
         text.reserve(bytes);
@@ -39,18 +39,25 @@ public:
         while (text.size() + line.size() + section.size() < bytes)
             text += line;
         text += ";" + std::string(bytes - text.size() - section.size() - 2, 'x') + "\n";
-        WriteFile(Folder(name) + "/catalogue.ini", text + section);
+        return text + section;
+    }
+    std::string BigFolderFeed(const std::string& name, std::size_t bytes) {
+        WriteFile(Folder(name) + "/catalogue.ini", BigCatalogue(bytes));
         return Folder(name);
     }
-    // An http feed under /prefix/ announcing version, signed as asked.
-    enum class Sig { Trusted, Untrusted, Missing, Garbage };
+    // An http feed under /prefix/ announcing version, signed as asked: a statement (serial 1
+    // unless given), or the older bare signature of the catalogue's bytes.
+    enum class Sig { Trusted, Untrusted, TrustedBare, UntrustedBare, Missing, Garbage };
     std::string HttpFeed(const std::string& prefix, const std::string& version, Sig sig,
-                         Fault fault = Fault::None) {
+                         Fault fault = Fault::None, Statement statement = {}) {
         const std::string catalogue = CatalogueSection("NorvDemo", version, "patch.sh", kPatch);
         server.Serve(prefix + "catalogue.ini", catalogue, fault);
-        if (sig == Sig::Trusted)
+        statement.trusted = sig != Sig::Untrusted;
+        if (sig == Sig::Trusted || sig == Sig::Untrusted)
+            server.Serve(prefix + "catalogue.ini.sig", SignCatalogue(catalogue, statement));
+        else if (sig == Sig::TrustedBare)
             server.Serve(prefix + "catalogue.ini.sig", SignWithTrustedKey(catalogue));
-        else if (sig == Sig::Untrusted)
+        else if (sig == Sig::UntrustedBare)
             server.Serve(prefix + "catalogue.ini.sig", SignWithUntrustedKey(catalogue));
         else if (sig == Sig::Garbage)
             server.Serve(prefix + "catalogue.ini.sig", "not a signature\n");
@@ -212,8 +219,50 @@ INSTANTIATE_TEST_SUITE_P(
             "HttpSignatureGarbage",
             [](CheckFixture& f) { return std::vector{f.HttpFeed("/", "1.1", Sig::Garbage)}; },
             NR_NO_CONNECTION,
+            {"{http}catalogue.ini.sig: is not a catalogue signature"}},
+        // The statement names its key, so a catalogue changed after signing is told apart from
+        // one signed by a stranger.
+        ServerCase{"HttpCatalogueChangedSinceSigned",
+                   [](CheckFixture& f) {
+                       const std::string url = f.HttpFeed("/", "1.1", Sig::Missing);
+                       f.server.Serve("/catalogue.ini.sig", SignCatalogue("[NorvDemo]\n"));
+                       return std::vector{url};
+                   },
+                   NR_NO_CONNECTION,
+                   {"{http}catalogue.ini: changed since it was signed"}},
+        ServerCase{"HttpStatementChangedSinceSigned",
+                   [](CheckFixture& f) {
+                       const std::string url = f.HttpFeed("/", "1.1", Sig::Missing);
+                       std::string sig = SignCatalogue(
+                           CatalogueSection("NorvDemo", "1.1", "patch.sh", kPatch), {7});
+                       sig.replace(sig.find("serial=7"), 8, "serial=8");
+                       f.server.Serve("/catalogue.ini.sig", sig);
+                       return std::vector{url};
+                   },
+                   NR_NO_CONNECTION,
+                   {"{http}catalogue.ini.sig: changed since it was signed"}},
+        ServerCase{"HttpStrangerClaimingTheTrustedKeysId",
+                   [](CheckFixture& f) {
+                       const std::string url = f.HttpFeed("/", "1.1", Sig::Missing);
+                       f.server.Serve(
+                           "/catalogue.ini.sig",
+                           SignCatalogue(CatalogueSection("NorvDemo", "1.1", "patch.sh", kPatch),
+                                         {1, 86400, false, true}));
+                       return std::vector{url};
+                   },
+                   NR_NO_CONNECTION,
+                   {"{http}catalogue.ini.sig: changed since it was signed"}},
+        ServerCase{
+            "HttpBareSignatureStillRead",
+            [](CheckFixture& f) { return std::vector{f.HttpFeed("/", "1.1", Sig::TrustedBare)}; },
+            NR_PATCH_FOUND},
+        ServerCase{
+            "HttpBareSignatureByUntrustedKey",
+            [](CheckFixture& f) { return std::vector{f.HttpFeed("/", "1.1", Sig::UntrustedBare)}; },
+            NR_NO_CONNECTION,
             {"{http}catalogue.ini: signed by a key that is not trusted"}},
-        ServerCase{"HttpSignatureOfOtherText",
+        // The bare form names no key: a changed catalogue cannot be told from a stranger's.
+        ServerCase{"HttpBareSignatureOfOtherText",
                    [](CheckFixture& f) {
                        const std::string url = f.HttpFeed("/", "1.1", Sig::Missing);
                        f.server.Serve("/catalogue.ini.sig", SignWithTrustedKey("[NorvDemo]\n"));
@@ -355,6 +404,179 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    NR_PATCH_FOUND}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A catalogue is looked at and hashed as it arrives and not kept; only the older bare signature
+// needs its bytes, and for a big catalogue they are fetched again.
+TEST(CatalogueSignature, ABigHttpCatalogueIsFetchedOnceUnlessItsSignatureIsBare) {
+    for (const bool bare : {false, true}) {
+        CheckFixture f;
+        const std::string catalogue = CheckFixture::BigCatalogue(3 << 20);
+        f.server.Serve("/catalogue.ini", catalogue);
+        f.server.Serve("/catalogue.ini.sig",
+                       bare ? SignWithTrustedKey(catalogue) : SignCatalogue(catalogue));
+        LibraryConfig s;
+        s.servers = {f.server.Url("/")};
+        Configure(s);
+        ReportReader reader;
+        EXPECT_EQ(NR_CheckForPatch(false), NR_PATCH_FOUND) << (bare ? "bare" : "statement");
+        EXPECT_EQ(reader.Lines(), std::vector<std::string>{});
+        EXPECT_EQ(f.server.CountRequests("/catalogue.ini"), bare ? 2 : 1)
+            << (bare ? "bare" : "statement");
+    }
+}
+
+// ---- old catalogues refused: serials and expiry ----
+
+// The value of a "name=" line of a signature statement.
+std::string StatementField(const std::string& statement, const std::string& name) {
+    const std::size_t at = statement.find("\n" + name + "=");
+    if (at == std::string::npos)
+        return "";
+    const std::size_t from = at + name.size() + 2;
+    return statement.substr(from, statement.find('\n', from) - from);
+}
+
+// A signature served over http as one step of a sequence, and what the check then says: ""
+// for a patch found (the catalogue counted), else the one reason of its report.
+struct SerialStep {
+    CheckFixture::Sig sig;
+    std::uint64_t serial;
+    std::string reason;
+};
+struct SerialCase {
+    const char* name;
+    std::vector<SerialStep> steps;
+};
+void PrintTo(const SerialCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CatalogueSerials : public ::testing::TestWithParam<SerialCase> {};
+
+TEST_P(CatalogueSerials, NoSerialLowerThanTheHighestAcceptedCounts) {
+    CheckFixture f;
+    ASSERT_NE(f.server.Port(), 0);
+    int step = 0;
+    for (const SerialStep& st : GetParam().steps) {
+        LibraryConfig s;
+        s.servers = {f.HttpFeed("/", "1.1", st.sig, Fault::None, {st.serial})};
+        Configure(s);
+        ReportReader reader;
+        const NR_RESULT r = NR_CheckForPatch(false);
+        EXPECT_EQ(r, st.reason.empty() ? NR_PATCH_FOUND : NR_NO_CONNECTION) << "step " << step;
+        EXPECT_EQ(reader.Lines(), st.reason.empty() ? std::vector<std::string>{}
+                                                    : std::vector{Expand(st.reason, f)})
+            << "step " << step;
+        ++step;
+    }
+}
+
+const std::string kOlder = "{http}catalogue.ini: catalogue is older than one already seen ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CatalogueSerials,
+    ::testing::Values(
+        SerialCase{
+            "LowerSerialRefused",
+            {{Sig::Trusted, 5, ""}, {Sig::Trusted, 4, kOlder + "(serial 4, 5 seen before)"}}},
+        SerialCase{"SameSerialAgainCounts", {{Sig::Trusted, 5, ""}, {Sig::Trusted, 5, ""}}},
+        SerialCase{"HigherSerialRaisesTheRecord",
+                   {{Sig::Trusted, 5, ""},
+                    {Sig::Trusted, 6, ""},
+                    {Sig::Trusted, 5, kOlder + "(serial 5, 6 seen before)"}}},
+        SerialCase{
+            "StrippingTheSerialDoesNotHelp",
+            {{Sig::Trusted, 5, ""},
+             {Sig::TrustedBare, 0, kOlder + "(it has no serial, serial 5 was seen before)"}}},
+        SerialCase{"BareSignaturesCountUntilASerialIsSeen",
+                   {{Sig::TrustedBare, 0, ""}, {Sig::TrustedBare, 0, ""}, {Sig::Trusted, 1, ""}}},
+        SerialCase{
+            "AStrangersHighSerialIsNotRecorded",
+            {{Sig::Untrusted, 99, "{http}catalogue.ini: signed by a key that is not trusted"},
+             {Sig::Trusted, 2, ""}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CatalogueSerial, EachDirectoryServerHasARecordOfItsOwn) {
+    CheckFixture f;
+    LibraryConfig s;
+    s.servers = {f.HttpFeed("/a/", "1.1", Sig::Trusted, Fault::None, {5})};
+    Configure(s);
+    ReportReader reader;
+    EXPECT_EQ(NR_CheckForPatch(false), NR_PATCH_FOUND);
+    s.servers = {f.HttpFeed("/b/", "1.1", Sig::Trusted, Fault::None, {3})};
+    Configure(s);
+    EXPECT_EQ(NR_CheckForPatch(false), NR_PATCH_FOUND);
+    EXPECT_EQ(reader.Lines(), std::vector<std::string>{});
+}
+
+// What one run recorded decides in the next: the record is a file of the user's, not memory.
+TEST(CatalogueSerial, TheRecordIsAFileOfTheUsersThatLaterRunsRead) {
+    CheckFixture f;
+    const std::string catalogue = CatalogueSection("NorvDemo", "1.1", "patch.sh", kPatch);
+    const std::string keyId = StatementField(SignCatalogue(catalogue), "key");
+    ASSERT_EQ(keyId.size(), 16u);
+    LibraryConfig s;
+    s.servers = {f.HttpFeed("/", "1.1", Sig::Trusted, Fault::None, {5})};
+    Configure(s);
+    {
+        ReportReader reader;
+        ASSERT_EQ(NR_CheckForPatch(false), NR_PATCH_FOUND)
+            << ::testing::PrintToString(reader.Lines());
+    }
+
+    const std::string record =
+        std::string(std::getenv("XDG_STATE_HOME")) + "/norvpatch/catalogue-serials";
+    struct stat st {};
+    ASSERT_EQ(lstat(record.c_str(), &st), 0) << record;
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(ReadFile(record).find("\n5 " + keyId + " " + s.servers[0] + "\n"), std::string::npos)
+        << ReadFile(record);
+
+    // As an earlier run that saw serial 9 from this server would have left it.
+    WriteFile(record, "9 " + keyId + " " + s.servers[0] + "\n");
+    f.HttpFeed("/", "1.1", Sig::Trusted, Fault::None, {8});
+    ReportReader reader;
+    EXPECT_EQ(NR_CheckForPatch(false), NR_NO_CONNECTION);
+    EXPECT_EQ(reader.Lines(), std::vector{Expand(kOlder + "(serial 8, 9 seen before)", f)});
+}
+
+TEST(CatalogueSerial, ARecordThatCannotBeReadRefusesSignedCataloguesAtOnce) {
+    CheckFixture f;
+    const std::string folder = std::string(std::getenv("XDG_STATE_HOME")) + "/norvpatch";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    // A FIFO nobody writes to: opening it to read would wait for good.
+    ASSERT_EQ(mkfifo((folder + "/catalogue-serials").c_str(), 0600), 0);
+    LibraryConfig s;
+    s.servers = {f.HttpFeed("/", "1.1", Sig::Trusted)};
+    Configure(s);
+    ReportReader reader;
+    EXPECT_EQ(NR_CheckForPatch(false), NR_NO_CONNECTION);
+    EXPECT_EQ(reader.Lines(),
+              std::vector<std::string>{folder + "/catalogue-serials: the record of catalogues "
+                                                "already seen cannot be read: not a regular file"});
+}
+
+TEST(CatalogueExpiry, AnExpiredCatalogueIsRefusedWithItsDate) {
+    CheckFixture f;
+    LibraryConfig s;
+    s.servers = {f.HttpFeed("/", "1.1", Sig::Missing)};
+    Configure(s);
+    const std::string sig =
+        SignCatalogue(CatalogueSection("NorvDemo", "1.1", "patch.sh", kPatch), {1, -60});
+    f.server.Serve("/catalogue.ini.sig", sig);
+    const std::string expires = StatementField(sig, "expires");
+    ASSERT_EQ(expires.size(), 20u) << expires; // YYYY-MM-DDTHH:MM:SSZ
+    ReportReader reader;
+    EXPECT_EQ(NR_CheckForPatch(false), NR_NO_CONNECTION);
+    EXPECT_EQ(reader.Lines(),
+              std::vector{Expand("{http}catalogue.ini: catalogue expired on " + expires, f)});
+
+    // Signed again with a later expiry, the same catalogue counts.
+    f.HttpFeed("/", "1.1", Sig::Trusted, Fault::None, {2, 60});
+    EXPECT_EQ(NR_CheckForPatch(false), NR_PATCH_FOUND);
+    EXPECT_EQ(reader.Lines().size(), 1u);
+}
 
 // ---- the progress window ----
 

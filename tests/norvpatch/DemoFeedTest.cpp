@@ -64,6 +64,17 @@ TEST(DemoFeed, ServedOverPlainHttpCountsThroughItsBuildSignature) {
     }
     EXPECT_GE(QFileInfo(QString::fromStdString(feed + "/patches/NorvBigDemoPatch")).size(),
               qint64(64) << 20);
+
+    // Its signature names a serial and an expiry, and the check recorded the serial.
+    const std::string sig = ReadFile(feed + "/catalogue.ini.sig");
+    ASSERT_EQ(sig.rfind("norvpatch-catalogue-signature 1\n", 0), 0u) << sig;
+    ASSERT_NE(sig.find("\nexpires="), std::string::npos) << sig;
+    const std::size_t at = sig.find("\nserial=");
+    ASSERT_NE(at, std::string::npos) << sig;
+    const std::string serial = sig.substr(at + 8, sig.find('\n', at + 1) - at - 8);
+    const std::string record =
+        ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/norvpatch/catalogue-serials");
+    EXPECT_NE(record.find("\n" + serial + " "), std::string::npos) << record;
 }
 
 } // namespace

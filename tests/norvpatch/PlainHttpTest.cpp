@@ -302,10 +302,12 @@ INSTANTIATE_TEST_SUITE_P(Table, RedirectHandedOver,
 // ---- a proxy, when the environment names one, takes the request instead ----
 
 constexpr const char* kProxy = "the proxy's URL";
+constexpr const char* kServer = "the server's 127.0.0.1:port";
 
 struct RouteCase {
     const char* name;
-    std::vector<std::pair<const char*, const char*>> environment; // kProxy: the proxy's URL
+    // kProxy: the proxy's URL; kServer: the server's address and port
+    std::vector<std::pair<const char*, const char*>> environment;
     bool viaProxy;
 };
 void PrintTo(const RouteCase& c, std::ostream* os) {
@@ -326,9 +328,12 @@ TEST_P(ProxyEnvironment, DecidesWhetherTheProxyOrTheServerIsAsked) {
                              "ALL_PROXY", "no_proxy", "NO_PROXY"})
         environment.push_back(std::make_unique<ScopedEnv>(name, nullptr));
     const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.Port());
+    const std::string serverAddress = "127.0.0.1:" + std::to_string(server.Port());
     for (const auto& [name, value] : GetParam().environment)
         environment.push_back(std::make_unique<ScopedEnv>(
-            name, std::string(value) == kProxy ? proxyUrl.c_str() : value));
+            name, std::string(value) == kProxy    ? proxyUrl.c_str()
+                  : std::string(value) == kServer ? serverAddress.c_str()
+                                                  : value));
 
     ASSERT_EQ(Check(server.Url("/")), NR_PATCH_FOUND) << Trace();
     EXPECT_EQ(proxy.CountRequests("/catalogue.ini"), GetParam().viaProxy ? 1 : 0);
@@ -337,16 +342,23 @@ TEST_P(ProxyEnvironment, DecidesWhetherTheProxyOrTheServerIsAsked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ProxyEnvironment,
-    ::testing::Values(RouteCase{"NoneNamed", {}, false},
-                      RouteCase{"HttpProxy", {{"http_proxy", kProxy}}, true},
-                      RouteCase{"UpperCaseHttpProxyIsIgnored", {{"HTTP_PROXY", kProxy}}, false},
-                      RouteCase{"HttpsProxyIsForHttpsOnly", {{"https_proxy", kProxy}}, false},
-                      RouteCase{"AllProxy", {{"all_proxy", kProxy}}, true},
-                      RouteCase{"UpperCaseAllProxy", {{"ALL_PROXY", kProxy}}, true},
-                      RouteCase{"NoProxyListsTheHost",
-                                {{"http_proxy", kProxy}, {"no_proxy", "localhost,127.0.0.1"}},
-                                false},
-                      RouteCase{"NoProxyStar", {{"all_proxy", kProxy}, {"NO_PROXY", "*"}}, false}),
+    ::testing::Values(
+        RouteCase{"NoneNamed", {}, false}, RouteCase{"HttpProxy", {{"http_proxy", kProxy}}, true},
+        RouteCase{"UpperCaseHttpProxyIsIgnored", {{"HTTP_PROXY", kProxy}}, false},
+        RouteCase{"HttpsProxyIsForHttpsOnly", {{"https_proxy", kProxy}}, false},
+        RouteCase{"AllProxy", {{"all_proxy", kProxy}}, true},
+        RouteCase{"UpperCaseAllProxy", {{"ALL_PROXY", kProxy}}, true},
+        RouteCase{"NoProxyListsTheHost",
+                  {{"http_proxy", kProxy}, {"no_proxy", "localhost,127.0.0.1"}},
+                  false},
+        RouteCase{"NoProxyStar", {{"all_proxy", kProxy}, {"NO_PROXY", "*"}}, false},
+        RouteCase{"NoProxyRange",
+                  {{"http_proxy", kProxy}, {"no_proxy", "10.0.0.0/8, 127.0.0.0/8"}},
+                  false},
+        RouteCase{"NoProxyHostAndItsPort", {{"http_proxy", kProxy}, {"no_proxy", kServer}}, false},
+        RouteCase{"NoProxyHostOnAnotherPort",
+                  {{"http_proxy", kProxy}, {"no_proxy", "127.0.0.1:1"}},
+                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

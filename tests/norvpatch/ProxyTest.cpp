@@ -3,11 +3,16 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/norvpatch/LoopbackServer.h"
 #include "tests/norvpatch/Support.h"
@@ -283,6 +288,95 @@ TEST_F(ProxyTest, ChoiceIsKeptPerUserWithoutThePassword) {
               std::vector<std::string>{"proxy.ini"});
     SetProxy({"noProxyRadio"});
     EXPECT_NE(ReadFile(file).find("mode=none\n"), std::string::npos);
+}
+
+// ---- the file the choice is kept in ----
+
+std::string ConfigFolder() {
+    return std::string(getenv("XDG_CONFIG_HOME")) + "/norvpatch";
+}
+
+// The file, and the folders made for it, even when the file was open to everyone before.
+TEST_F(ProxyTest, KeptChoiceIsForItsOwnerOnly) {
+    const ScopedEnv home("XDG_CONFIG_HOME", Path("new/config").c_str());
+    const std::string file = ConfigFolder() + "/proxy.ini";
+    SetProxy({"noProxyRadio"});
+    struct stat st {};
+    for (const std::string& folder : {Path("new"), Path("new/config"), ConfigFolder()}) {
+        ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+    }
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    SetProxy({"manualProxyRadio", 3128, "tester"});
+    ASSERT_EQ(lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(ProxyTest, LinkInThePlaceOfTheFileIsReplacedAndWhereItLeadsIsLeftAlone) {
+    const std::string file = ConfigFolder() + "/proxy.ini";
+    const std::string target = Path("elsewhere/shared.ini");
+    WriteFile(target, "someone else's file\n");
+    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+    SetProxy({"noProxyRadio"});
+    ASSERT_EQ(unlink(file.c_str()), 0);
+    ASSERT_EQ(symlink(target.c_str(), file.c_str()), 0);
+
+    SetProxy({"manualProxyRadio", 3128, "tester"});
+    struct stat st {};
+    ASSERT_EQ(lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "still a link";
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_NE(ReadFile(file).find("user=tester\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(target), "someone else's file\n");
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+// A folder where the file should be: a failure no permission can hide (the tests may run as
+// root). The user is told why, and the choice still serves this run.
+TEST_F(ProxyTest, ChoiceThatCannotBeKeptIsToldAndStillUsed) {
+    TinyProxy proxy;
+    ASSERT_TRUE(proxy.Running()) << proxy.Problem();
+    const std::string file = ConfigFolder() + "/proxy.ini";
+    SetProxy({"noProxyRadio"});
+    ASSERT_EQ(unlink(file.c_str()), 0);
+    WriteFile(file + "/in-the-way", "");
+    // Gone before TearDown saves a choice again, whatever fails here.
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> inTheWay(
+        &file, [](const std::string* f) { QDir(QString::fromStdString(*f)).removeRecursively(); });
+
+    Configure(Basic());
+    std::string told;
+    UserScript user;
+    user.Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "proxyButton"); })
+        .Then("NorvPatchProxyDialog",
+              [&](QWidget* w) {
+                  Fill(w, {"manualProxyRadio", proxy.Port()});
+              })
+        .Then("NorvPatchProxyNotKept",
+              [&](QWidget* w) {
+                  told = static_cast<QMessageBox*>(w)->text().toStdString();
+                  Click(w, "okButton");
+              })
+        .Then("NorvPatchSelectHostDialog", [](QWidget* w) { Click(w, "okButton"); });
+    // Without the box Select Host would wait for ever: it is cancelled after 10 s.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] {
+        if (QWidget* w = FindWindow("NorvPatchSelectHostDialog"))
+            Click(w, "cancelButton");
+    });
+    giveUp.start(10000);
+    EXPECT_EQ(NR_DownloadPatch(), NR_PATCH_DOWNLOADED);
+    giveUp.stop();
+    EXPECT_TRUE(user.Done()) << "never saw " << user.Pending();
+    EXPECT_EQ(told, "The new proxy settings are used until the program ends, but could not be "
+                    "kept for the next run: cannot replace " +
+                        file + ": Is a directory");
+    EXPECT_TRUE(PatchCameThroughProxy());
+    EXPECT_EQ(FilesIn(file), std::vector<std::string>{"in-the-way"});
+    EXPECT_EQ(FilesIn(ConfigFolder()), std::vector<std::string>{}) << "a temporary file was left";
 }
 
 TEST_F(ProxyTest, SystemSettingsComeFromTheEnvironmentAndNoProxyIgnoresThem) {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -97,6 +98,45 @@ std::string SignWithUntrustedKey(const std::string& message) {
     const std::string sig = Sign(key, message);
     EVP_PKEY_free(key);
     return sig;
+}
+
+namespace {
+EVP_PKEY* TrustedKey() {
+    FILE* f = std::fopen(NORVPATCH_BUILD_SIGNING_KEY, "r");
+    if (!f)
+        return nullptr;
+    EVP_PKEY* key = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
+    std::fclose(f);
+    return key;
+}
+
+std::string IdOf(EVP_PKEY* key) {
+    unsigned char raw[32];
+    size_t n = sizeof raw;
+    if (!key || EVP_PKEY_get_raw_public_key(key, raw, &n) != 1)
+        return "";
+    return QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(raw), qsizetype(n)),
+                                    QCryptographicHash::Sha256)
+        .left(8)
+        .toHex()
+        .toStdString();
+}
+} // namespace
+
+std::string SignCatalogue(const std::string& catalogue, const Statement& st) {
+    EVP_PKEY* trusted = TrustedKey();
+    EVP_PKEY* key = st.trusted ? trusted : EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+    const std::string id = IdOf(st.keyIdOfTrustedKey ? trusted : key);
+    const std::string expires =
+        QDateTime::currentDateTimeUtc().addSecs(st.expiresIn).toString(Qt::ISODate).toStdString();
+    const std::string text = "norvpatch-catalogue-signature 1\nkey=" + id +
+                             "\nserial=" + std::to_string(st.serial) + "\nexpires=" + expires +
+                             "\nsha256=" + Sha256Hex(catalogue) + "\n";
+    const std::string signature = key ? Sign(key, text) : "";
+    if (key != trusted)
+        EVP_PKEY_free(key);
+    EVP_PKEY_free(trusted);
+    return signature.empty() || id.empty() ? "" : text + "signature=" + signature + "\n";
 }
 
 void WriteFile(const std::string& path, const std::string& content) {

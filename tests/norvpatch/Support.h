@@ -49,6 +49,16 @@ std::string Sha256Hex(const std::string& data);
 std::string SignWithTrustedKey(const std::string& message);
 std::string SignWithUntrustedKey(const std::string& message);
 
+// catalogue.ini.sig as norvpatch-sign writes it: a statement of the catalogue's key id, serial,
+// expiry and SHA-256, signed by the build tree's trusted key (or a fresh key nobody trusts).
+struct Statement {
+    std::uint64_t serial = 1;
+    std::int64_t expiresIn = 86400; // seconds from now; negative for one that has expired
+    bool trusted = true;
+    bool keyIdOfTrustedKey = false; // an untrusted key's statement naming the trusted key's id
+};
+std::string SignCatalogue(const std::string& catalogue, const Statement& statement = {});
+
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
 std::vector<std::string> FilesIn(const std::string& folder); // names, sorted

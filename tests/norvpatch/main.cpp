@@ -1,11 +1,25 @@
 // main() of the library's tests: a Qt application on the offscreen platform, quick network
 // timeouts, no proxy taken from the machine's environment unless a test sets one, and a
-// configuration folder of the run's own.
+// configuration folder of the run's own (and a state folder of each test's own).
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+
+namespace {
+// Each test gets a state folder of its own: the catalogue serials one test's checks record never
+// decide another's, and the user's own record is never read or written.
+class StateFolderPerTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        m_folder = std::make_unique<QTemporaryDir>();
+        setenv("XDG_STATE_HOME", m_folder->path().toLocal8Bit().constData(), 1);
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { m_folder.reset(); }
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+} // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -25,5 +39,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new StateFolderPerTest);
     return RUN_ALL_TESTS();
 }
