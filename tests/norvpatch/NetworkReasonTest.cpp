@@ -2,7 +2,9 @@
 // certificates it was checked against and what chose them, and an answer the proxy gave itself
 // says it came from the proxy, apart from a server's answer the proxy passed on.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -196,6 +198,84 @@ INSTANTIATE_TEST_SUITE_P(
                             return https.Url("/none/");
                         },
                         "HTTP 404"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- https and the tunnel wait within the same limits, and Cancel ends them ----
+
+struct SilentCase {
+    const char* name;
+    // Gives the directory server: one that never gets as far as an answer.
+    std::function<std::string(LoopbackServer& plain, LoopbackServer& https, LoopbackServer& fake)>
+        arrange;
+};
+void PrintTo(const SilentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SilentHttps : public ::testing::TestWithParam<SilentCase> {
+protected:
+    QTemporaryDir dir;
+    TestCertificates certs = MakeTestCertificates(dir.path().toStdString());
+    ScopedEnv ca{"CURL_CA_BUNDLE", certs.caFile.c_str()};
+    ScopedEnv noProxy{"https_proxy", nullptr};
+    ScopedEnv noUpperProxy{"HTTPS_PROXY", nullptr};
+    ScopedEnv noAllProxy{"all_proxy", nullptr};
+    LoopbackServer plain, fake;
+    std::unique_ptr<LoopbackServer> https;
+
+    std::string Arrange() {
+        https = std::make_unique<LoopbackServer>(certs.server);
+        https->Serve("/catalogue.ini", kCatalogue, Fault::Silent);
+        return GetParam().arrange(plain, *https, fake);
+    }
+};
+
+TEST_P(SilentHttps, IsGivenUpAfterTheConnectTimeout) {
+    ASSERT_TRUE(certs.ok);
+    ScopedEnv timeout("NORVPATCH_CONNECT_TIMEOUT", "1");
+    const std::string directoryServer = Arrange();
+    QElapsedTimer clock;
+    clock.start();
+    NR_RESULT result = NR_PATCH_FOUND;
+    EXPECT_EQ(CheckReason(dir, directoryServer, result), "no answer within 1 s");
+    EXPECT_EQ(result, NR_NO_CONNECTION);
+    EXPECT_LT(clock.elapsed(), 5000);
+}
+
+TEST_P(SilentHttps, EndsAtOnceOnCancel) {
+    ASSERT_TRUE(certs.ok);
+    ScopedEnv timeout("NORVPATCH_CONNECT_TIMEOUT", "60");
+    LibraryConfig s;
+    s.servers = {Arrange()};
+    Configure(s);
+    QElapsedTimer sinceCancel;
+    UserScript user;
+    user.Then("NorvPatchProgressDialog", [&](QWidget* w) {
+        QThread::msleep(300); // the connection is made and waiting by then
+        sinceCancel.start();
+        Click(w, "cancelButton");
+    });
+    EXPECT_EQ(NR_CheckForPatch(true), NR_USER_ABORTED);
+    ASSERT_TRUE(sinceCancel.isValid());
+    EXPECT_LT(sinceCancel.elapsed(), 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SilentHttps,
+    ::testing::Values(
+        SilentCase{"AnswerNeverComes", [](LoopbackServer&, LoopbackServer& https,
+                                          LoopbackServer&) { return https.Url("/"); }},
+        // A plain server reads the client's first TLS message and waits for more.
+        SilentCase{"HandshakeNeverAnswered",
+                   [](LoopbackServer& plain, LoopbackServer&, LoopbackServer&) {
+                       return "https://127.0.0.1:" + std::to_string(plain.Port()) + "/";
+                   }},
+        SilentCase{"TunnelNeverOpened",
+                   [](LoopbackServer&, LoopbackServer& https, LoopbackServer& fake) {
+                       fake.Serve("127.0.0.1:" + std::to_string(https.Port()), "", Fault::Silent);
+                       setenv("https_proxy", ProxyUrl(fake.Port()).c_str(), 1);
+                       return https.Url("/");
+                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
