@@ -466,12 +466,13 @@ void Client::Run() {
         }
         // Some proxies turn a wrong login down with 401 rather than 407. A directory server or
         // host never asks for a login of its own (the library could not give one), so a 401
-        // through a proxy that was given a login is the proxy's refusal. Without a proxy on the
-        // way, a server may still answer as one would.
-        if (s == 407 || (s == 401 && route.Proxied() && route.LoginGiven())) {
-            if (route.Proxied() && route.LoginGiven() && s == 407 && !m_offersBasic)
+        // that a proxy given a login passed on is the proxy's refusal (through a tunnel only the
+        // server answers). Without a proxy on the way, a server may still answer as one would.
+        const bool passedOn = route.Proxied() && target.scheme() == "http";
+        if (s == 407 || (s == 401 && passedOn && route.LoginGiven())) {
+            if (passedOn && route.LoginGiven() && s == 407 && !m_offersBasic)
                 return HandOn(url, hop);
-            if (route.Proxied() && route.LoginGiven())
+            if (passedOn && route.LoginGiven())
                 m_job.Fail(TransferFailure::ProxyLoginRefused, kLoginRefused);
             else
                 m_job.Fail(TransferFailure::ProxyLoginNeeded, kLoginNeeded);

@@ -79,7 +79,9 @@ SSL_CTX* ContextFor(const TrustSource& trust, std::string* error) {
         std::string stamp;
         std::unique_ptr<SSL_CTX, CtxFree> ctx;
     };
-    static std::map<std::string, Kept> contexts;
+    // Never destroyed: OpenSSL cleans up at exit on its own, and a context freed after that
+    // would be freed into a library that is gone.
+    static auto& contexts = *new std::map<std::string, Kept>;
     const std::string key = trust.bundle.empty() ? "dir:" + trust.folder : "file:" + trust.bundle;
     const std::string stamp = trust.bundle.empty() ? "" : Stamp(trust.bundle);
     std::lock_guard lock(mutex);
