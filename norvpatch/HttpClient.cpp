@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <string.h>
 #include <string_view>
@@ -628,6 +630,10 @@ bool Client::Connect(const addrinfo* addresses) {
             error = errno;
             continue;
         }
+        // A TLS handshake writes small records one after another: without this, each waits for
+        // the server's delayed acknowledgement of the one before (40 ms on Linux).
+        const int one = 1;
+        setsockopt(m_socket.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         if (connect(m_socket.Get(), a->ai_addr, a->ai_addrlen) == 0)
             return true;
         if (errno != EINPROGRESS) {

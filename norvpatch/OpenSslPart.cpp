@@ -1,5 +1,7 @@
 // libNorvPatchTls.so: TLS for the library's own HTTP client (TlsPart.h), on OpenSSL's libssl,
-// loaded by libNorvPatch.so only when the first https URL is fetched.
+// for the system's store (looked up lazily, issuer by issuer, in its hashed folder); loaded by
+// libNorvPatch.so only when the first such https URL is fetched. A named bundle goes to the
+// GnuTLS part (GnuTlsPart.cpp), which loads and parses one in a third of the time.
 //
 // One SSL_CTX per trust source, made on first use and kept: a bundle file is parsed once (and
 // again only when its size or modification time changes); the system's store is a hashed folder
@@ -15,11 +17,13 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
 #include "norvpatch/TlsPart.h"
+#include "norvpatch/TlsTrust.h"
 
 namespace norvpatch {
 
@@ -36,27 +40,19 @@ std::string Env(const char* name) {
     return v ? v : "";
 }
 
-// CURL_CA_BUNDLE, else SSL_CERT_FILE, else the system's store, as the usual tools read them.
+// The bundle named in the environment, else the system's store.
 TrustSource TrustFromEnvironment() {
     TrustSource t;
-    const std::string curl = Env("CURL_CA_BUNDLE"), file = Env("SSL_CERT_FILE");
-    if (!curl.empty()) {
-        t.bundle = curl;
-        t.described = "the CA bundle " + curl + " (from CURL_CA_BUNDLE";
-        // Many machines set CURL_CA_BUNDLE already: say that SSL_CERT_FILE did nothing.
-        if (!file.empty() && file != curl)
-            t.described += "; SSL_CERT_FILE is not used while it is set";
-        t.described += ")";
-    } else if (!file.empty()) {
-        t.bundle = file;
-        t.described = "the CA bundle " + file + " (from SSL_CERT_FILE)";
-    } else {
-        const std::string dir = Env(X509_get_default_cert_dir_env());
-        t.folder = dir.empty() ? X509_get_default_cert_dir() : dir;
-        t.described =
-            "the system's store " + t.folder +
-            (dir.empty() ? "" : std::string(" (from ") + X509_get_default_cert_dir_env() + ")");
+    if (const std::optional<NamedBundle> bundle = BundleFromEnvironment()) {
+        t.bundle = bundle->path;
+        t.described = bundle->described;
+        return t;
     }
+    const std::string dir = Env(X509_get_default_cert_dir_env());
+    t.folder = dir.empty() ? X509_get_default_cert_dir() : dir;
+    t.described =
+        "the system's store " + t.folder +
+        (dir.empty() ? "" : std::string(" (from ") + X509_get_default_cert_dir_env() + ")");
     return t;
 }
 
