@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <csignal>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -153,46 +153,51 @@ std::vector<int> CountInMemory(const std::vector<const Masked*>& needles) {
 class AuthProxy {
 public:
     explicit AuthProxy(const Masked& password) {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0)
+        // The child says its port on one pipe and runs until the other one closes.
+        int portPipe[2], stopPipe[2];
+        if (pipe2(portPipe, O_CLOEXEC) != 0)
             return;
+        if (pipe2(stopPipe, O_CLOEXEC) != 0) {
+            close(portPipe[0]);
+            close(portPipe[1]);
+            return;
+        }
         m_child = fork();
         if (m_child == 0) {
-            close(pipeFds[0]);
-            sigset_t set;
-            sigemptyset(&set);
-            sigaddset(&set, SIGTERM);
-            sigprocmask(SIG_BLOCK, &set, nullptr);
+            close(portPipe[0]);
+            close(stopPipe[1]);
             std::string plain;
             plain.reserve(password.size());
             for (std::size_t i = 0; i < password.size(); ++i)
                 plain += char(password.at(i));
-            int port = 0;
             {
                 TinyProxy proxy(kUser, plain);
-                port = proxy.Running() ? proxy.Port() : 0;
-                [[maybe_unused]] const ssize_t w = write(pipeFds[1], &port, sizeof port);
-                int signal = 0;
-                if (port)
-                    sigwait(&set, &signal);
+                const int port = proxy.Running() ? proxy.Port() : 0;
+                [[maybe_unused]] const ssize_t w = write(portPipe[1], &port, sizeof port);
+                char byte;
+                while (port && read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
+                }
             }
             _exit(0);
         }
-        close(pipeFds[1]);
-        if (m_child < 0 || read(pipeFds[0], &m_port, sizeof m_port) != sizeof m_port)
+        close(portPipe[1]);
+        close(stopPipe[0]);
+        m_stop = stopPipe[1];
+        if (m_child < 0 || read(portPipe[0], &m_port, sizeof m_port) != sizeof m_port)
             m_port = 0;
-        close(pipeFds[0]);
+        close(portPipe[0]);
     }
     ~AuthProxy() {
-        if (m_child > 0) {
-            kill(m_child, SIGTERM);
+        if (m_stop >= 0)
+            close(m_stop);
+        if (m_child > 0)
             waitpid(m_child, nullptr, 0);
-        }
     }
     int Port() const { return m_port; }
 
 private:
     pid_t m_child = -1;
+    int m_stop = -1; // closing it ends the child
     int m_port = 0;
 };
 
@@ -250,7 +255,21 @@ protected:
     }
 };
 
+// A sanitizer's run-time maps terabytes of shadow memory (which a read of the whole process
+// would take hours over) and keeps freed blocks out of reuse: the memory read here is that of
+// the plain build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define NORVPATCH_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define NORVPATCH_SANITIZED 1
+#endif
+#endif
+
 TEST_F(Secrets, AfterTheTransfersOnlyTheLibrarysCopyOfTheCurrentPasswordIsLeft) {
+#ifdef NORVPATCH_SANITIZED
+    GTEST_SKIP() << "the process's memory is a sanitizer's";
+#endif
     const Masked replaced = RandomPassword(), current = RandomPassword();
     AuthProxy proxy(current);
     ASSERT_NE(proxy.Port(), 0) << "tinyproxy did not start";
