@@ -1,13 +1,14 @@
-// The seam between the library's own HTTP client (HttpClient.h) and TLS: libNorvPatchTls.so, on
-// OpenSSL's libssl, loaded beside the library the first time an https URL is fetched, so that a
-// run on folder and plain-http feeds maps no TLS library at all. Only virtual calls and one
-// exported function cross it, as with the network part (NetworkJob.h).
+// The seam between the library's own HTTP client (HttpClient.h) and TLS: two parts beside the
+// library, one of them loaded the first time an https URL is fetched, so that a run on folder
+// and plain-http feeds maps no TLS library at all. Only virtual calls and one exported function
+// cross it, as with the network part (NetworkJob.h).
 //
-// Which certificates are trusted is decided by the TLS part, per connection, from the
-// environment: CURL_CA_BUNDLE names a bundle file, else SSL_CERT_FILE does; with neither, the
-// system's store (SSL_CERT_DIR, else the hashed certificate folder OpenSSL was built with), which
-// is looked up one issuer at a time rather than parsed whole. A bundle is parsed once per process
-// and again only when its file changes.
+// Which certificates are trusted is read from the environment per connection (TlsTrust.h):
+// CURL_CA_BUNDLE names a bundle file, else SSL_CERT_FILE does, and libNorvPatchTlsBundle.so (on
+// GnuTLS) trusts it; with neither, libNorvPatchTls.so (on OpenSSL's libssl) trusts the system's
+// store (SSL_CERT_DIR, else the hashed certificate folder OpenSSL was built with), looked up one
+// issuer at a time rather than parsed whole. A bundle is parsed once per process and again only
+// when its file changes.
 #pragma once
 
 #include <cstddef>
@@ -44,8 +45,8 @@ public:
 // or an address, checked against the certificate) over fd, or null with *error set.
 using OpenTls = TlsStream* (*)(int fd, const std::string& host, std::string* error);
 
-// The loaded TLS part, or null when it cannot be loaded (then error says why). Loads it on the
-// first call.
+// The TLS part for the trust the environment names now, or null when it cannot be loaded (then
+// error says why). Loads it on its first call.
 OpenTls TlsPart(std::string* error = nullptr);
 
 } // namespace norvpatch
