@@ -68,8 +68,14 @@ bool IsAddress(const std::string& host) {
 
 class Stream final : public TlsStream {
 public:
-    Stream(gnutls_session_t session, std::string trust)
-        : m_session(session), m_trust(std::move(trust)) {}
+    // GnuTLS keeps the host's name by its address, for as long as the session lasts: the
+    // stream holds it.
+    Stream(gnutls_session_t session, std::string host, std::string trust)
+        : m_session(session), m_host(std::move(host)), m_trust(std::move(trust)) {
+        // The certificate checked against the host's name, or its address (GnuTLS matches an
+        // address against the certificate's IP addresses).
+        gnutls_session_set_verify_cert(m_session, m_host.c_str(), 0);
+    }
     ~Stream() override { gnutls_deinit(m_session); }
 
     long Handshake() override {
@@ -115,6 +121,7 @@ private:
     }
 
     gnutls_session_t m_session;
+    const std::string m_host;
     std::string m_trust;
     bool m_rejected = false;
     std::string m_error;
@@ -145,11 +152,8 @@ TlsStream* Open(int fd, const std::string& host, std::string* error) {
         *error = "TLS cannot be set up for " + host;
         return nullptr;
     }
-    // The certificate checked against the host's name, or its address (GnuTLS matches an
-    // address against the certificate's IP addresses).
-    gnutls_session_set_verify_cert(session, host.c_str(), 0);
     gnutls_transport_set_int(session, fd);
-    return new Stream(session, bundle->described);
+    return new Stream(session, host, bundle->described);
 }
 
 } // namespace
