@@ -1,13 +1,17 @@
 #include "norvpatch/DialogParts.h"
 
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QDialogButtonBox>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
 
@@ -26,6 +30,8 @@ bool AddImage(QBoxLayout* layout, const std::string& file) {
     }
     auto* label = new QLabel;
     label->setObjectName("imageLabel");
+    label->setAccessibleName("Picture");
+    label->setAccessibleDescription(QFileInfo(QString::fromStdString(file)).fileName());
     label->setPixmap(pixmap);
     label->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     layout->addWidget(label);
@@ -47,8 +53,119 @@ QPushButton* AddHelpButton(QDialogButtonBox* buttons, NR_HelpCallback help) {
     return button;
 }
 
+namespace {
+
+// A reason's line as the failure report draws it in width pixels: a word wider than that (a
+// URL, a long path) loses its middle, and the lines wrap at the blanks. The item keeps the
+// whole line as its text and tool tip, and the Details view holds it whole too.
+QString FitReasonLine(const QString& line, const QFontMetrics& metrics, int width) {
+    QStringList words = line.split(' ');
+    for (QString& word : words)
+        if (metrics.horizontalAdvance(word) > width)
+            word = metrics.elidedText(word, Qt::ElideMiddle, width);
+    return words.join(' ');
+}
+
+// Draws each reason whole within the list's width (FitReasonLine), as many lines high as it
+// takes; the item's own text stays whole for its tool tip and for a screen reader.
+class ReasonDelegate : public QStyledItemDelegate {
+public:
+    explicit ReasonDelegate(QListWidget* list) : QStyledItemDelegate(list), m_list(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem wrapped = option;
+        wrapped.rect = QRect(0, 0, ItemWidth(), 1); // the style wraps at a valid rect's width
+        return QStyledItemDelegate::sizeHint(wrapped, index);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->features |= QStyleOptionViewItem::WrapText;
+        const int width = option->rect.isValid() ? option->rect.width() : ItemWidth();
+        // The style keeps a margin on either side of the text; a pixel more absorbs rounding.
+        const int margin =
+            m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1;
+        option->text = FitReasonLine(option->text, option->fontMetrics, width - 2 * margin - 1);
+    }
+
+private:
+    // Before the list is shown its viewport has no width of its own yet: the list's least.
+    int ItemWidth() const {
+        return m_list->isVisible() ? m_list->viewport()->width()
+                                   : m_list->minimumWidth() - 2 * m_list->frameWidth();
+    }
+    QListWidget* m_list;
+};
+
+// As tall as its lines, wrapped, up to a dozen lines of text or a third of the screen; then it
+// scrolls, and the Details view takes the rest.
+void FitListHeight(QListWidget* list) {
+    int content = 0;
+    for (int row = 0; row < list->count(); ++row)
+        content += list->sizeHintForRow(row);
+    int most = 12 * list->fontMetrics().lineSpacing();
+    if (const QScreen* screen = list->screen())
+        most = std::min(most, screen->availableGeometry().height() / 3);
+    const int least = list->fontMetrics().lineSpacing() + 6;
+    list->setFixedHeight(std::clamp(content + 6, least, std::max(least, most)) +
+                         2 * list->frameWidth());
+}
+
+} // namespace
+
+namespace {
+
+constexpr char kShownChildrenOnly[] = "norvpatchShownChildrenOnly";
+
+// Qt lists a widget's hidden children too, marked invisible; this interface leaves them out.
+class ShownChildren : public QAccessibleWidget {
+public:
+    explicit ShownChildren(QWidget* w)
+        : QAccessibleWidget(w, w->isWindow() ? QAccessible::Dialog : QAccessible::Client) {}
+
+    int childCount() const override { return int(Shown().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QWidget*> shown = Shown();
+        return index >= 0 && index < shown.size()
+                   ? QAccessible::queryAccessibleInterface(shown[index])
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child ? int(Shown().indexOf(qobject_cast<QWidget*>(child->object()))) : -1;
+    }
+
+private:
+    QList<QWidget*> Shown() const {
+        QList<QWidget*> shown;
+        for (QObject* o : widget()->children())
+            if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow() && !w->isHidden())
+                shown.append(w);
+        return shown;
+    }
+};
+
+QAccessibleInterface* ShownChildrenInterface(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget || !widget->property(kShownChildrenOnly).toBool())
+        return nullptr;
+    return new ShownChildren(widget);
+}
+
+} // namespace
+
+void SpeakOnlyShownChildren(QWidget* container) {
+    static const bool installed = [] {
+        QAccessible::installFactory(ShownChildrenInterface);
+        return true;
+    }();
+    (void)installed;
+    container->setProperty(kShownChildrenOnly, true);
+}
+
 WaitWindow::WaitWindow(QWidget* parent, bool cancellable, bool attended)
     : QDialog(parent), m_cancellable(cancellable), m_attended(attended) {
+    SpeakOnlyShownChildren(this);
     setWindowModality(Qt::ApplicationModal);
     if (!cancellable)
         setWindowFlag(Qt::WindowCloseButtonHint, false);
@@ -115,6 +232,7 @@ void WaitWindow::SetWorkingPart(QWidget* working, QBoxLayout* column) {
 void WaitWindow::AddRunningProxyButton(QDialogButtonBox* buttons) {
     QPushButton* proxy = buttons->addButton("&Proxy...", QDialogButtonBox::ActionRole);
     proxy->setObjectName("proxyButton");
+    proxy->setAccessibleDescription("Opens Proxy Configuration; new settings start over");
     connect(proxy, &QPushButton::clicked, this, [this] {
         if (m_chooseProxy && m_chooseProxy(this, "") && m_stop == Stop::None) {
             Log("new proxy settings: starting over");
@@ -130,6 +248,7 @@ WaitWindow::Choice WaitWindow::ShowReport(const std::string& headline,
     DropReport();
     m_report = new QWidget;
     m_report->setObjectName("failureReport");
+    SpeakOnlyShownChildren(m_report);
     auto* layout = new QVBoxLayout(m_report);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* title = new QLabel(QString::fromStdString(headline));
@@ -138,17 +257,28 @@ WaitWindow::Choice WaitWindow::ShowReport(const std::string& headline,
     layout->addWidget(title);
     auto* list = new QListWidget;
     list->setObjectName("reasonList");
-    for (const std::string& line : reasons)
-        list->addItem(QString::fromStdString(line));
+    list->setAccessibleName("Reasons");
+    list->setAccessibleDescription(QString::fromStdString(headline));
     list->setMinimumWidth(520);
-    // As tall as its lines (up to eight, then it scrolls): the Details view takes the rest.
-    const int rows = int(std::clamp<std::size_t>(reasons.size(), 1, 8));
-    list->setFixedHeight(rows * list->fontMetrics().lineSpacing() + 2 * list->frameWidth() + 6);
+    list->setWordWrap(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setResizeMode(QListView::Adjust);
+    list->setItemDelegate(new ReasonDelegate(list));
+    for (const std::string& line : reasons) {
+        auto* item = new QListWidgetItem(QString::fromStdString(line), list);
+        item->setToolTip(item->text());
+    }
+    FitListHeight(list);
     layout->addWidget(list);
     auto* details = new QPlainTextEdit;
     details->setObjectName("detailsView");
+    details->setAccessibleName("Details");
+    details->setAccessibleDescription("Every step the operation took, and each reason in full");
     details->setReadOnly(true);
-    details->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Wrapped like the reasons: a long path or URL breaks where it must rather than scroll.
+    details->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    details->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QStringList lines;
     for (const std::string& line : trace)
         lines << QString::fromStdString(line);
@@ -161,12 +291,16 @@ WaitWindow::Choice WaitWindow::ShowReport(const std::string& headline,
     auto* buttons = new QDialogButtonBox;
     QPushButton* retry = buttons->addButton("&Retry", QDialogButtonBox::AcceptRole);
     retry->setObjectName("retryButton");
-    QPushButton* proxy = buttons->addButton("&Proxy...", QDialogButtonBox::ActionRole);
-    proxy->setObjectName("reportProxyButton");
-    proxy->setVisible(bool(m_chooseProxy));
+    QPushButton* proxy = nullptr;
+    if (m_chooseProxy) {
+        proxy = buttons->addButton("&Proxy...", QDialogButtonBox::ActionRole);
+        proxy->setObjectName("reportProxyButton");
+    }
+    // A plain button whose text says what it does next: a checkable one would be announced as
+    // a check box.
     QPushButton* more = buttons->addButton("&Details", QDialogButtonBox::ActionRole);
     more->setObjectName("detailsButton");
-    more->setCheckable(true);
+    more->setAccessibleDescription("Shows every step the operation took");
     QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
     close->setObjectName("closeButton");
     close->setText("&Close");
@@ -175,14 +309,19 @@ WaitWindow::Choice WaitWindow::ShowReport(const std::string& headline,
     QEventLoop loop;
     connect(retry, &QPushButton::clicked, &loop, [&loop] { loop.exit(int(Choice::Retry)); });
     connect(close, &QPushButton::clicked, &loop, [&loop] { loop.exit(int(Choice::Close)); });
-    connect(more, &QPushButton::toggled, details, [this, details](bool on) {
-        details->setVisible(on);
+    connect(more, &QPushButton::clicked, details, [this, more, details] {
+        const bool show = details->isHidden();
+        details->setVisible(show);
+        more->setText(show ? "Hide &Details" : "&Details");
+        more->setAccessibleDescription(show ? "Hides the steps"
+                                            : "Shows every step the operation took");
         adjustSize();
     });
-    connect(proxy, &QPushButton::clicked, &loop, [this, &loop] {
-        if (m_chooseProxy && m_chooseProxy(this, ""))
-            loop.exit(int(Choice::Retry));
-    });
+    if (proxy)
+        connect(proxy, &QPushButton::clicked, &loop, [this, &loop] {
+            if (m_chooseProxy && m_chooseProxy(this, ""))
+                loop.exit(int(Choice::Retry));
+        });
 
     if (m_working)
         m_working->hide();

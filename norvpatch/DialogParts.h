@@ -29,6 +29,11 @@ bool AddImage(QBoxLayout* layout, const std::string& file);
 // Adds a "&Help" button (objectName "helpButton") that calls help, when help is set.
 QPushButton* AddHelpButton(QDialogButtonBox* buttons, NR_HelpCallback help);
 
+// Keeps container's hidden children out of what assistive technology walks, so that a screen
+// reader meets only what is on screen: the progress part is gone while the report shows, and
+// Details until it is asked for. For windows and plain containers, not for Qt's own views.
+void SpeakOnlyShownChildren(QWidget* container);
+
 // A modal window shown while a transfer runs. The user's cancel (button, Escape, close box)
 // reaches the handler set with OnCancel; a window that may not be cancelled ignores all three.
 // When an operation fails, the same window turns into its failure report (ShowReport).
@@ -61,9 +66,13 @@ public:
     virtual void ShowProgress(std::uint64_t received, std::int64_t expected);
 
     enum class Choice { Retry, Close };
-    // Replaces the progress with the failure report: the headline, one line per reason, and a
-    // Details view holding the operation's trace. Returns when the user chose Retry (or
-    // accepted new proxy settings through "Proxy...") or Close (also Escape, the close box).
+    // Replaces the progress with the failure report: the headline ("reportHeadline"), one item
+    // per reason ("reasonList": each wrapped to the list's width, a word too wide for it shortened
+    // in its middle, the whole line the item's text and tool tip), and a Details view
+    // ("detailsView", hidden until "detailsButton" shows it) holding the operation's trace.
+    // Returns when the user chose Retry ("retryButton"; or accepted new proxy settings through
+    // "reportProxyButton", there only with a chooser) or Close ("closeButton", also Escape,
+    // the close box).
     Choice ShowReport(const std::string& headline, const std::vector<std::string>& reasons,
                       const std::vector<std::string>& trace);
     // Back from the report to the progress, for another attempt.

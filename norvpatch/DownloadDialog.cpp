@@ -51,6 +51,7 @@ void DownloadDialog::Build() {
     ShowFileLabel();
     m_bar = new QProgressBar;
     m_bar->setObjectName("progressBar");
+    m_bar->setAccessibleName("Download progress");
     m_bar->setRange(0, 1000);
     column->addWidget(m_bar);
 
@@ -78,12 +79,14 @@ void DownloadDialog::Build() {
 
 void DownloadDialog::ResetProgress() {
     m_clock.start();
+    m_lastDataMs = 0;
     ShowProgress(0, -1);
 }
 
 void DownloadDialog::ShowHost(const std::string& hostName, const std::string& note) {
     m_hostName = hostName;
     m_note = note;
+    m_lastDataMs = m_clock.elapsed(); // a new host has had no time to send anything yet
     ShowFileLabel();
 }
 
@@ -94,13 +97,29 @@ void DownloadDialog::ShowFileLabel() {
 }
 
 void DownloadDialog::ShowProgress(std::uint64_t received, std::int64_t) {
+    ShowProgressAt(received, m_clock.elapsed());
+}
+
+void DownloadDialog::ShowProgressAt(std::uint64_t received, std::int64_t msSinceStart) {
+    if (received != m_received)
+        m_lastDataMs = msSinceStart;
     m_received = received;
     if (!m_bar)
         return; // not built yet: the figures are shown once it is
     m_bar->setValue(m_size ? int(1000.0 * double(received) / double(m_size)) : 0);
     m_bytes->setText(QString::fromStdString(FormatBytes(double(received)) + " of " +
                                             FormatBytes(double(m_size))));
-    const double seconds = double(m_clock.elapsed()) / 1000.0;
+    const std::int64_t waitedMs = msSinceStart - m_lastDataMs;
+    if (waitedMs >= kWaitShownMs && received < m_size) {
+        std::string waiting =
+            "waiting for data: none for " + std::to_string(waitedMs / 1000) + " s";
+        if (m_stallLimitSeconds > 0)
+            waiting += "; the limit is " + std::to_string(m_stallLimitSeconds) + " s";
+        m_rate->setText(QString::fromStdString(waiting));
+        m_timeLeft->setText("-");
+        return;
+    }
+    const double seconds = double(msSinceStart) / 1000.0;
     if (seconds < 0.2 || received == 0) {
         m_rate->setText("-");
         m_timeLeft->setText("-");

@@ -19,6 +19,14 @@ public:
                    const std::string& file, const std::string& hostName, std::uint64_t size,
                    bool attended);
     void ShowProgress(std::uint64_t received, std::int64_t expected) override;
+    // The same, msSinceStart milliseconds after the download (or the attempt) began. Once no
+    // byte has come for kWaitShownMs, the rate says that it waits and for how long instead of
+    // the last figures, until bytes come again or another host is tried.
+    void ShowProgressAt(std::uint64_t received, std::int64_t msSinceStart);
+    static constexpr std::int64_t kWaitShownMs = 3000;
+    // How long a host may send nothing before the next is tried, for the waiting line; 0 when
+    // not known.
+    void SetStallLimit(long seconds) { m_stallLimitSeconds = seconds; }
     // The host the patch now comes from, and a line saying why when it is not the first.
     void ShowHost(const std::string& hostName, const std::string& note);
 
@@ -36,6 +44,8 @@ private:
     std::string m_file;
     std::string m_hostName, m_note; // what the file label says
     std::uint64_t m_received = 0;   // the last progress, for a window not yet built
+    std::int64_t m_lastDataMs = 0;  // when m_received last changed, or the host last did
+    long m_stallLimitSeconds = 0;
     QElapsedTimer m_clock;
     QLabel* m_what = nullptr;
     QProgressBar* m_bar = nullptr;

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <functional>
+#include <optional>
 
 #include "norvpatch/Feed.h"
 #include "norvpatch/Fetch.h"
@@ -12,6 +13,7 @@
 #include "norvpatch/PatchDownload.h"
 #include "norvpatch/ProgressWindow.h"
 #include "norvpatch/ProxyDialog.h"
+#include "norvpatch/ProxyRule.h"
 #include "norvpatch/ProxyStore.h"
 #include "norvpatch/Report.h"
 #include "norvpatch/SelectHostDialog.h"
@@ -39,6 +41,22 @@ void LoadProxyOnce(Session& s) {
     s.proxyLoaded = true;
 }
 
+// The proxy that asked for a login when url was fetched under settings, as a manual proxy the
+// user can give that login to; none when no http proxy took the request.
+std::optional<ProxySettings> ProxyThatAsked(const ProxySettings& settings, const std::string& url) {
+    if (settings.mode == ProxySettings::Mode::Manual)
+        return settings;
+    const ProxyChoice choice = ProxyFor(settings, QUrl(QString::fromStdString(url)));
+    if (choice.kind != ProxyChoice::Kind::Http)
+        return std::nullopt;
+    ProxySettings asked;
+    asked.mode = ProxySettings::Mode::Manual;
+    asked.host = choice.host.toStdString();
+    asked.port = choice.port;
+    asked.user = choice.user.toStdString();
+    return asked;
+}
+
 // Tells the user, over the window `over`, that the choice could not be kept and why.
 void ShowProxyNotKept(QWidget* over, const std::string& failure) {
     QMessageBox box(QMessageBox::Warning, "Proxy Configuration",
@@ -53,8 +71,13 @@ void ShowProxyNotKept(QWidget* over, const std::string& failure) {
 
 // Proxy Configuration over the window `over`; accepted settings serve every later transfer and
 // are kept for the next run (without the password). A choice that cannot be kept is still used.
-bool ChooseProxy(Session& s, QWidget* over, const std::string& why) {
+// loginFor: the URL whose proxy wants a login, when that is why it opens.
+bool ChooseProxy(Session& s, QWidget* over, const std::string& why,
+                 const std::string& loginFor = "") {
     ProxyDialog dialog(over, s.config.proxy, s.proxy, why);
+    if (!loginFor.empty())
+        if (const auto asked = ProxyThatAsked(s.proxy, loginFor))
+            dialog.AskForLogin(*asked);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     s.proxy = dialog.Settings();
@@ -103,7 +126,8 @@ NR_RESULT Recovering(Session& s, WaitWindow& window,
         if (a.result == NR_USER_ABORTED || a.failure.empty() || !window.Attended())
             return a.result;
         const TransferFailure login = report.ProxyLogin();
-        if (login != TransferFailure::None && ChooseProxy(s, &window, ProxyLoginLine(login)))
+        if (login != TransferFailure::None &&
+            ChooseProxy(s, &window, ProxyLoginLine(login), report.ProxyLoginAsked()))
             continue;
         if (window.ShowReport(a.failure, report.Lines(), trace.Lines()) ==
             WaitWindow::Choice::Close)
@@ -206,22 +230,37 @@ Attempt Outcome(const Finding& f, const std::string& product) {
     return {f.result, ""};
 }
 
-// The patch's place in the patch folder (made when missing), or false with the reason.
+// Why folder could not be made, as the first part of its path that exists tells it.
+Reason FolderProblem(const QString& folder) {
+    QFileInfo there(folder);
+    while (!there.exists() && !there.isRoot() && there.absolutePath() != there.absoluteFilePath())
+        there = QFileInfo(there.absolutePath());
+    const std::string shown = folder.toStdString();
+    const std::string existing = there.absoluteFilePath().toStdString();
+    if (there.exists() && !there.isDir())
+        return {shown, there.absoluteFilePath() == QFileInfo(folder).absoluteFilePath()
+                           ? "a file, not a folder"
+                           : "cannot be made: " + existing + " is a file, not a folder"};
+    if (there.exists() && !there.isWritable())
+        return {shown, "patch folder is not writable (" + existing + " does not let it be made)"};
+    return {shown, "patch folder cannot be made"};
+}
+
+// The patch's place in the patch folder (made when missing), or false with the reason. The path
+// is measured first, so that a path the caller could not hold leaves no folder behind.
 bool PatchDestination(const Configuration& c, const CatalogueEntry& entry, std::string& destination,
                       Reason& why) {
     const QString folder =
         c.patchFolder.empty() ? QDir::tempPath() : QString::fromStdString(c.patchFolder);
-    if (!QDir().mkpath(folder)) {
-        Log("cannot create the patch folder " + Quoted(folder.toStdString()));
-        why = {folder.toStdString(), "patch folder is not writable"};
-        return false;
-    }
     destination = QDir(folder).absoluteFilePath(QString::fromStdString(entry.file)).toStdString();
     // The caller's buffer holds NR_PATCH_FILE_BUFFER-1 bytes; a cut path would name another file.
     if (destination.size() >= NR_PATCH_FILE_BUFFER) {
-        Log("patch path longer than " + std::to_string(NR_PATCH_FILE_BUFFER - 1) + " bytes");
         why = {destination,
                "the path is longer than " + std::to_string(NR_PATCH_FILE_BUFFER - 1) + " bytes"};
+        return false;
+    }
+    if (!QDir().mkpath(folder)) {
+        why = FolderProblem(folder);
         return false;
     }
     return true;

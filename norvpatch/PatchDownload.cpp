@@ -228,6 +228,7 @@ NR_RESULT FetchPatch(const std::vector<Host>& hosts, std::size_t chosen,
     }
     const NetworkSettings net = network.ForPatch();
     PatchFetch fetch(entry, destination, tmpName, fd);
+    dialog.SetStallLimit(net.stallTimeoutSeconds);
     dialog.ShowHost(hosts[chosen].name, "");
 
     NR_RESULT result = NR_DOWNLOAD_FAILED;

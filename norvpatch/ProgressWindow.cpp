@@ -55,6 +55,9 @@ void ProgressWindow::Build() {
     m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(m_status);
     auto* bar = new QProgressBar;
+    bar->setObjectName("busyBar");
+    bar->setAccessibleName("Progress");
+    bar->setAccessibleDescription("Working; how long it takes is not known");
     bar->setRange(0, 0);
     bar->setTextVisible(false);
     column->addWidget(bar);

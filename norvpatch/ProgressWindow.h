@@ -1,8 +1,8 @@
 // The small window shown while the library looks for a patch: what it is doing (on one line, a
 // long URL elided in the middle), a busy bar, "Proxy..." and a Cancel button when the caller
 // allows cancelling. When the lookup fails it becomes the failure report.
-// objectNames: "NorvPatchProgressDialog", "statusLabel", "proxyButton", "cancelButton"; the
-// report's in DialogParts.h.
+// objectNames: "NorvPatchProgressDialog", "statusLabel", "busyBar", "proxyButton",
+// "cancelButton"; the report's in DialogParts.h.
 #pragma once
 
 #include "norvpatch/DialogParts.h"

@@ -16,6 +16,7 @@ ProxyDialog::ProxyDialog(QWidget* parent, const DialogLook& look, const ProxySet
                          const std::string& why)
     : QDialog(parent), m_current(current) {
     setObjectName("NorvPatchProxyDialog");
+    SpeakOnlyShownChildren(this);
     setWindowTitle("Proxy Configuration");
     auto* outer = new QHBoxLayout(this);
     AddImage(outer, look.imageFile);
@@ -41,14 +42,18 @@ ProxyDialog::ProxyDialog(QWidget* parent, const DialogLook& look, const ProxySet
     auto* form = new QFormLayout;
     m_host = new QLineEdit(QString::fromStdString(current.host));
     m_host->setObjectName("hostEdit");
+    m_host->setAccessibleName("Host");
     m_port = new QSpinBox;
     m_port->setObjectName("portSpin");
+    m_port->setAccessibleName("Port");
     m_port->setRange(1, 65535);
     m_port->setValue(current.port);
     m_user = new QLineEdit(QString::fromStdString(current.user));
     m_user->setObjectName("userEdit");
+    m_user->setAccessibleName("User");
     m_password = new QLineEdit;
     m_password->setObjectName("passwordEdit");
+    m_password->setAccessibleName("Password");
     m_password->setEchoMode(QLineEdit::Password);
     if (!current.Password().empty())
         m_password->setPlaceholderText("(unchanged)");
@@ -88,6 +93,23 @@ ProxyDialog::ProxyDialog(QWidget* parent, const DialogLook& look, const ProxySet
     }
     connect(m_host, &QLineEdit::textChanged, this, [this] { UpdateEnabled(); });
     UpdateEnabled();
+}
+
+void ProxyDialog::AskForLogin(const ProxySettings& proxy) {
+    m_manual->setChecked(true);
+    m_host->setText(QString::fromStdString(proxy.host));
+    m_port->setValue(proxy.port);
+    if (!proxy.user.empty())
+        m_user->setText(QString::fromStdString(proxy.user));
+    UpdateEnabled();
+    m_firstFocus = m_user->text().isEmpty() ? m_user : m_password;
+}
+
+void ProxyDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // A dialog gives the focus to its first control as it is shown; this one comes after.
+    if (m_firstFocus)
+        m_firstFocus->setFocus(Qt::OtherFocusReason);
 }
 
 void ProxyDialog::UpdateEnabled() {

@@ -25,6 +25,14 @@ public:
     // The settings as the form holds them; read after exec() gave Accepted.
     ProxySettings Settings() const;
 
+    // Opened because proxy (a manual one, or the environment's read as one) wants a login: the
+    // form shows it as the manual proxy, its user where known, and the focus starts on the
+    // field still to fill, User or Password.
+    void AskForLogin(const ProxySettings& proxy);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void UpdateEnabled();
 
@@ -37,6 +45,7 @@ private:
     QLineEdit* m_user;
     QLineEdit* m_password;
     QPushButton* m_ok;
+    QWidget* m_firstFocus = nullptr;
 };
 
 } // namespace norvpatch

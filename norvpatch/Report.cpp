@@ -25,12 +25,25 @@ std::vector<std::string> Report::Lines() const {
     return lines;
 }
 
+namespace {
+bool IsProxyLogin(const Reason& r) {
+    return r.failure == TransferFailure::ProxyLoginNeeded ||
+           r.failure == TransferFailure::ProxyLoginRefused;
+}
+} // namespace
+
 TransferFailure Report::ProxyLogin() const {
     for (const Reason& r : m_reasons)
-        if (r.failure == TransferFailure::ProxyLoginNeeded ||
-            r.failure == TransferFailure::ProxyLoginRefused)
+        if (IsProxyLogin(r))
             return r.failure;
     return TransferFailure::None;
+}
+
+std::string Report::ProxyLoginAsked() const {
+    for (const Reason& r : m_reasons)
+        if (IsProxyLogin(r))
+            return r.asked;
+    return "";
 }
 
 } // namespace norvpatch

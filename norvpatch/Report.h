@@ -32,6 +32,8 @@ public:
     std::vector<std::string> Lines() const;
     // ProxyLoginNeeded or ProxyLoginRefused when some transfer met the proxy's 407; else None.
     TransferFailure ProxyLogin() const;
+    // The URL that transfer asked for ("" when none met a 407).
+    std::string ProxyLoginAsked() const;
 
 private:
     bool m_toStandardError;

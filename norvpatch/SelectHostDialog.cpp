@@ -15,6 +15,7 @@ SelectHostDialog::SelectHostDialog(QWidget* parent, const DialogLook& look,
                                    std::function<void(QWidget* over)> chooseProxy)
     : QDialog(parent) {
     setObjectName("NorvPatchSelectHostDialog");
+    SpeakOnlyShownChildren(this);
     setWindowTitle("Select Host");
     auto* outer = new QHBoxLayout(this);
     AddImage(outer, look.imageFile);
@@ -25,6 +26,8 @@ SelectHostDialog::SelectHostDialog(QWidget* parent, const DialogLook& look,
         "Version " + version + " of " + displayName + " is available.\nDownload it from:")));
     m_list = new QListWidget;
     m_list->setObjectName("hostList");
+    m_list->setAccessibleName("Download hosts");
+    m_list->setAccessibleDescription("The hosts the patch can be downloaded from");
     for (const Host& h : hosts)
         m_list->addItem(QString::fromStdString(h.name));
     m_list->setCurrentRow(0);

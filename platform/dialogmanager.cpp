@@ -99,3 +99,28 @@ std::vector<SystemMenuItem> AfxSystemMenuItems(DWORD style) {
     items.push_back({SC_CLOSE, "&Close\tAlt+F4"});
     return items;
 }
+
+std::string AfxAccessibleNameOf(std::span<const DLGITEMTEMPLATE> items, int index) {
+    if (index < 0 || size_t(index) >= items.size() ||
+        AfxItemRole(items[size_t(index)]) != DlgItemRole::Edit)
+        return "";
+    for (int i = index - 1; i >= 0; --i) {
+        const DLGITEMTEMPLATE& before = items[size_t(i)];
+        const DlgItemRole role = AfxItemRole(before);
+        if (role == DlgItemRole::Edit)
+            continue;
+        if (role != DlgItemRole::Label || !before.pszText || !*before.pszText)
+            return "";
+        const bool prefixes = !(before.style & SS_NOPREFIX);
+        std::string name;
+        for (LPCSTR p = before.pszText; *p; ++p) {
+            if (prefixes && *p == '&' && *++p == '\0')
+                break;
+            name += *p;
+        }
+        while (!name.empty() && (name.back() == ':' || name.back() == ' '))
+            name.pop_back();
+        return name;
+    }
+    return "";
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/resources.h"
@@ -43,3 +44,12 @@ struct SystemMenuItem {
 // when the style has WS_MINIMIZEBOX, and "Close"; empty without WS_SYSMENU. The size and the
 // maximised state of a dialog are the template's, so neither has a command.
 std::vector<SystemMenuItem> AfxSystemMenuItems(DWORD style);
+
+// The name a screen reader gives item index when its own text names nothing: an edit field takes
+// the text of the label before it, as the system's own rule for a field after its label does,
+// with the mnemonic's '&' dropped ("&&" shows one) and a trailing colon with it: "&Downloaded
+// Patch File:" names its field "Downloaded Patch File". Fields that follow one another after one
+// label all take that label; a button or check box between ends the search. "" for the other
+// items (a label, button or check box is named by its own text) and for a field no label leads
+// to.
+std::string AfxAccessibleNameOf(std::span<const DLGITEMTEMPLATE> items, int index);

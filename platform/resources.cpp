@@ -21,6 +21,13 @@ LPCSTR AfxFindString(UINT nID) {
     return nullptr;
 }
 
+const ACCESSIBLETEXT* AfxFindAccessibleText(UINT nDialog, int nControl) {
+    for (const ACCESSIBLETEXT& text : AfxGetResources().accessibleTexts)
+        if (text.nDialog == nDialog && text.nControl == nControl)
+            return &text;
+    return nullptr;
+}
+
 #ifndef _WIN32 // no weak symbols there: every Windows binary carries the program's resources
 // A binary that carries no resources of its own (a test of the platform alone) has none; the
 // program's definition takes the place of this one.

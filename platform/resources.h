@@ -40,10 +40,22 @@ struct STRINGRESOURCE {
     LPCSTR pszText;
 };
 
+// What assistive technology says for control nControl of dialog nDialog where the template's
+// own texts do not serve: the "..." of a browse button names nothing, three fields under one
+// label need a name each, and some controls want a description. Null leaves that part to the
+// template's rule (AfxAccessibleNameOf in dialogmanager.h) or empty.
+struct ACCESSIBLETEXT {
+    UINT nDialog;
+    int nControl;
+    LPCSTR pszName;
+    LPCSTR pszDescription;
+};
+
 struct AFX_RESOURCES {
     std::span<const DLGTEMPLATE* const> dialogs;
     std::span<const ICONRESOURCE> icons;
     std::span<const STRINGRESOURCE> strings;
+    std::span<const ACCESSIBLETEXT> accessibleTexts;
 };
 
 // Defined by the program; without a definition of its own a binary has no resources.
@@ -53,3 +65,4 @@ const AFX_RESOURCES& AfxGetResources();
 const DLGTEMPLATE* AfxFindDialogTemplate(UINT nID);
 const ICONRESOURCE* AfxFindIcon(UINT nID);
 LPCSTR AfxFindString(UINT nID);
+const ACCESSIBLETEXT* AfxFindAccessibleText(UINT nDialog, int nControl);

@@ -14,6 +14,6 @@ const STRINGRESOURCE kStrings[] = {
 
 const AFX_RESOURCES& AfxGetResources() {
     static const ICONRESOURCE kIcons[] = {g_mainIcon};
-    static const AFX_RESOURCES resources = {kDialogs, kIcons, kStrings};
+    static const AFX_RESOURCES resources = {kDialogs, kIcons, kStrings, g_accessibleTexts};
     return resources;
 }

@@ -1,5 +1,6 @@
 #include "platform/qt/dialogitems.h"
 
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
@@ -14,6 +15,16 @@
 
 namespace {
 constexpr int kIconSize = 32;
+
+constexpr char kRoleProperty[] = "afxAccessibleRole";
+
+QAccessibleInterface* InterfaceWithRole(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    const QVariant role = widget ? widget->property(kRoleProperty) : QVariant();
+    if (!role.isValid())
+        return nullptr;
+    return new QAccessibleWidget(widget, QAccessible::Role(role.toInt()));
+}
 
 QWidget* CreateIcon(const DLGITEMTEMPLATE& item, QWidget* dialog) {
     auto* label = new QLabel(dialog);
@@ -56,9 +67,20 @@ QWidget* CreateWidget(const DLGITEMTEMPLATE& item, DlgItemRole role, QWidget* di
     line->setFrameShape((item.style & SS_TYPEMASK) == SS_ETCHEDVERT ? QFrame::VLine
                                                                     : QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
+    // A screen reader that met Qt's default for a frame would announce a "border".
+    AfxSetAccessibleRole(line, QAccessible::Separator);
     return line;
 }
 } // namespace
+
+void AfxSetAccessibleRole(QWidget* widget, QAccessible::Role role) {
+    static const bool installed = [] {
+        QAccessible::installFactory(InterfaceWithRole);
+        return true;
+    }();
+    (void)installed;
+    widget->setProperty(kRoleProperty, int(role));
+}
 
 bool AfxIsIconItem(const DLGITEMTEMPLATE& item) {
     return std::strcmp(item.pszClass, "STATIC") == 0 && (item.style & SS_TYPEMASK) == SS_ICON;

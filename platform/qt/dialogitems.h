@@ -1,9 +1,14 @@
 // Inside the platform layer only: the Qt widget each item of a dialog template becomes.
 #pragma once
 
+#include <QAccessible>
 #include <QWidget>
 
 #include "platform/resources.h"
+
+// What assistive technology announces widget as, where Qt's own choice for its class would
+// mislead: an etched line is a separator, a dialog's window a dialog.
+void AfxSetAccessibleRole(QWidget* widget, QAccessible::Role role);
 
 // A static control that shows an icon resource (SS_ICON); it takes the size of its icon.
 bool AfxIsIconItem(const DLGITEMTEMPLATE& item);

@@ -105,6 +105,7 @@ DialogWindow::DialogWindow(CDialog& dialog, const DLGTEMPLATE& dlgTemplate, QWid
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QString::fromUtf8(dlgTemplate.pszCaption));
     setFont(AfxDialogFont(dlgTemplate));
+    AfxSetAccessibleRole(this, QAccessible::Dialog); // not the plain pane of a QWidget
     AfxRegisterWindow(this);
     installEventFilter(this);
 
@@ -143,6 +144,19 @@ void DialogWindow::CompleteControls() {
         const int buddy = AfxNextTabStop(items, int(i), true);
         if (buddy >= 0)
             label->setBuddy(items_[size_t(buddy)]);
+    }
+
+    // What a screen reader says: the resources' own text where there is one, else the field's
+    // label; buttons, check boxes and labels speak their own texts.
+    for (size_t i = 0; i < items.size(); ++i) {
+        const ACCESSIBLETEXT* own =
+            items[i].id == -1 ? nullptr : AfxFindAccessibleText(template_.nID, items[i].id);
+        const std::string name =
+            own && own->pszName ? std::string(own->pszName) : AfxAccessibleNameOf(items, int(i));
+        if (!name.empty())
+            items_[i]->setAccessibleName(QString::fromUtf8(name));
+        if (own && own->pszDescription)
+            items_[i]->setAccessibleDescription(QString::fromUtf8(own->pszDescription));
     }
 
     // Qt's own focus chain follows the template too, for anything that walks it.

@@ -68,7 +68,7 @@ private:
     void FocusItem(int index, Qt::FocusReason reason);
     void SendCommand(int id);
     // Puts line edits in the place of the pending edits, then lets the labels' mnemonics and
-    // Qt's focus chain point at the finished controls.
+    // Qt's focus chain point at the finished controls, and names each for assistive technology.
     void CompleteControls();
 
     CDialog& dialog_;

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -197,6 +198,72 @@ TEST_F(DialogTest, DownloadDialogShowsProgressWhileTheTransferRuns) {
     EXPECT_EQ(NR_DownloadPatch(), NR_USER_ABORTED);
     EXPECT_EQ(bytes, "150.0 kB of 300.0 kB");
     EXPECT_EQ(progress, 500);
+}
+
+// The first host stalls after half the patch; the second trickles. While nothing comes the
+// rate gives way to how long the dialog has waited, and the next host's bytes end that.
+TEST_F(DialogTest, DownloadDialogSaysItWaitsWhileNoBytesComeUntilTheNextHostSends) {
+    const ScopedEnv stall("NORVPATCH_STALL_TIMEOUT", "4");
+    server.Serve("/n/P", kPatch, Fault::Trickle);
+    WriteFile(Path("feed/hosts.ini"), "[Loopback]\nurl=" + server.Url("/m/") +
+                                          "\n[Second]\nurl=" + server.Url("/n/") + "\n");
+    Configure(Basic());
+    QElapsedTimer clock;
+    std::string beforeRate, waitingRate, waitingLeft, secondRate;
+    qint64 waitingAfterMs = 0;
+    UserScript user;
+    const auto text = [](QWidget* w, const char* name) {
+        return w->findChild<QLabel*>(name)->text().toStdString();
+    };
+    QElapsedTimer sinceWaiting;
+    std::function<void(QWidget*)> atSecondHost = [&](QWidget* w) {
+        if (sinceWaiting.elapsed() > 8000) { // the next host never came
+            Click(w, "cancelButton");
+            return;
+        }
+        if (text(w, "fileLabel").find("from Second") == std::string::npos ||
+            clock.elapsed() < 1000) {
+            if (text(w, "fileLabel").find("from Second") == std::string::npos)
+                clock.start();
+            user.Then("NorvPatchDownloadDialog", atSecondHost);
+            return;
+        }
+        secondRate = text(w, "rateLabel");
+        Click(w, "cancelButton");
+    };
+    std::function<void(QWidget*)> untilWaiting = [&](QWidget* w) {
+        const std::string rate = text(w, "rateLabel");
+        if (clock.elapsed() > 8000) { // long past the stall limit: it never said so
+            Click(w, "cancelButton");
+            return;
+        }
+        if (!rate.starts_with("waiting")) {
+            if (text(w, "bytesLabel").starts_with("150.0 kB"))
+                beforeRate = rate;
+            user.Then("NorvPatchDownloadDialog", untilWaiting);
+            return;
+        }
+        waitingAfterMs = clock.elapsed();
+        waitingRate = rate;
+        waitingLeft = text(w, "timeLeftLabel");
+        sinceWaiting.start();
+        user.Then("NorvPatchDownloadDialog", atSecondHost);
+    };
+    user.Then("NorvPatchSelectHostDialog",
+              [&](QWidget* w) {
+                  clock.start();
+                  Click(w, "okButton");
+              })
+        .Then("NorvPatchDownloadDialog", untilWaiting);
+    EXPECT_EQ(NR_DownloadPatch(), NR_USER_ABORTED);
+    EXPECT_TRUE(user.Done()) << "never saw " << user.Pending();
+    EXPECT_FALSE(beforeRate.empty());
+    EXPECT_FALSE(beforeRate.starts_with("waiting")) << beforeRate;
+    EXPECT_EQ(waitingRate, "waiting for data: none for 3 s; the limit is 4 s");
+    EXPECT_EQ(waitingLeft, "-");
+    EXPECT_GE(waitingAfterMs, 3000);
+    EXPECT_FALSE(secondRate.empty());
+    EXPECT_FALSE(secondRate.starts_with("waiting")) << secondRate;
 }
 
 TEST_F(DialogTest, CheckWindowKeepsALongUrlOnOneLineEliding) {

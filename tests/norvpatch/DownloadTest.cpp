@@ -266,7 +266,7 @@ TEST_F(DownloadTest, RetryInTheDownloadDialogsReportFetchesAgain) {
     EXPECT_EQ(FilesIn(patchFolder), std::vector<std::string>{"NorvDemoPatch"});
 }
 
-TEST_F(DownloadTest, PathThatWouldNotFitTheDriversBufferFailsBeforeDownloading) {
+TEST_F(DownloadTest, PathThatWouldNotFitTheDriversBufferFailsBeforeAnythingIsMade) {
     LibraryConfig s = Basic();
     s.patchFolder = Path(std::string(240, 'd'));
     ReportReader reader;
@@ -276,18 +276,50 @@ TEST_F(DownloadTest, PathThatWouldNotFitTheDriversBufferFailsBeforeDownloading) 
                                                        "259 bytes"});
     EXPECT_EQ(server.CountRequests("/mirror/NorvDemoPatch"), 0);
     EXPECT_EQ(PatchFile(), "");
+    EXPECT_FALSE(QDir(QString::fromStdString(s.patchFolder)).exists());
 }
 
-TEST_F(DownloadTest, PatchFolderThatCannotBeMadeIsNotWritable) {
-    WriteFile(Path("in-the-way"), "a file where the folder should be");
+// A plain file where the patch folder, or a folder above it, should be: the reason names that
+// file, and Details says it once, in the same words.
+struct FolderInTheWay {
+    const char* name;
+    const char* file;   // the plain file, under the test's folder
+    const char* folder; // the patch folder, under the test's folder
+    const char* happened;
+};
+
+class PatchFolderBlocked : public DownloadTest,
+                           public ::testing::WithParamInterface<FolderInTheWay> {};
+
+TEST_P(PatchFolderBlocked, NamesTheFileInTheWayOnce) {
+    const FolderInTheWay& c = GetParam();
+    WriteFile(Path(c.file), "a file where a folder should be");
     LibraryConfig s = Basic();
-    s.patchFolder = Path("in-the-way/patches");
+    s.patchFolder = Path(c.folder);
+    std::string happened = c.happened;
+    if (const auto at = happened.find("{file}"); at != std::string::npos)
+        happened.replace(at, 6, Path(c.file));
+    const std::string line = s.patchFolder + ": " + happened;
     ReportReader reader;
     EXPECT_EQ(Download(s), NR_DOWNLOAD_FAILED);
-    EXPECT_EQ(reader.Lines(),
-              std::vector<std::string>{s.patchFolder + ": patch folder is not writable"});
+    ASSERT_EQ(reader.Reports().size(), 1u);
+    EXPECT_EQ(reader.Lines(), std::vector<std::string>{line});
+    const std::string& details = reader.Reports()[0].details;
+    EXPECT_NE(details.find("reason: " + line), std::string::npos) << details;
+    EXPECT_EQ(details.find("reason: "), details.rfind("reason: ")) << details;
+    EXPECT_EQ(details.find("cannot create"), std::string::npos) << details;
     EXPECT_EQ(server.CountRequests("/mirror/NorvDemoPatch"), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PatchFolderBlocked,
+    ::testing::Values(FolderInTheWay{"FileAboveTheFolder", "in-the-way", "in-the-way/patches",
+                                     "cannot be made: {file} is a file, not a folder"},
+                      FolderInTheWay{"FileTwoLevelsUp", "in-the-way", "in-the-way/a/patches",
+                                     "cannot be made: {file} is a file, not a folder"},
+                      FolderInTheWay{"FolderIsAFile", "patches-file", "patches-file",
+                                     "a file, not a folder"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the earlier verified file outlives a failed or cancelled download ----
 

@@ -1,6 +1,9 @@
 // Transfers through a real proxy on loopback (tinyproxy), configured in the Proxy Configuration
 // dialog or taken from the environment, and the trace NORVPATCH_LOG asks for.
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -241,6 +244,85 @@ TEST_F(ProxyTest, MissingLoginFromTheEnvironmentIsRecoveredFromTheFailureReport)
               std::string::npos)
         << report.details;
 }
+
+// The environment's proxy turns the login down (or wants one): Proxy Configuration opens on
+// that same proxy as a manual one, its user kept, with the focus on the field still to fill,
+// and the login typed there alone gets the check through.
+struct EnvironmentLoginCase {
+    const char* name;
+    const char* login; // in http_proxy's URL, "" for none
+    const char* why;
+    const char* userShown;
+    const char* focus; // the field the user types into
+};
+
+class EnvironmentLogin : public ProxyTest,
+                         public ::testing::WithParamInterface<EnvironmentLoginCase> {};
+
+TEST_P(EnvironmentLogin, OpensOnThatProxyWithTheFocusOnTheFieldToFill) {
+    const EnvironmentLoginCase& c = GetParam();
+    TinyProxy proxy("tester", "s3cret-pw");
+    ASSERT_TRUE(proxy.Running()) << proxy.Problem();
+    setenv("http_proxy",
+           ("http://" + std::string(c.login) + "127.0.0.1:" + std::to_string(proxy.Port())).c_str(),
+           1);
+    Configure(Basic());
+    std::string why, host, user, focus;
+    int port = 0;
+    bool manual = false, fieldsEnabled = false;
+    UserScript script;
+    script.Then("NorvPatchProxyDialog", [&](QWidget* w) {
+        why = w->findChild<QLabel*>("whyLabel")->text().toStdString();
+        manual = w->findChild<QRadioButton*>("manualProxyRadio")->isChecked();
+        host = w->findChild<QLineEdit*>("hostEdit")->text().toStdString();
+        port = w->findChild<QSpinBox*>("portSpin")->value();
+        auto* userEdit = w->findChild<QLineEdit*>("userEdit");
+        auto* passwordEdit = w->findChild<QLineEdit*>("passwordEdit");
+        user = userEdit->text().toStdString();
+        fieldsEnabled = userEdit->isEnabled() && passwordEdit->isEnabled();
+        focus = w->focusWidget() ? w->focusWidget()->objectName().toStdString() : "";
+        // What the user still types: the user name when none was known, and the password.
+        if (user.empty())
+            userEdit->setText("tester");
+        passwordEdit->setText("s3cret-pw");
+        Click(w, "okButton");
+    });
+    // Should the login not get through, the dialog would open again and again: after a few
+    // seconds every window the library holds open is dismissed, so that the check ends.
+    QElapsedTimer clock;
+    clock.start();
+    QTimer dismiss;
+    QObject::connect(&dismiss, &QTimer::timeout, [&] {
+        if (clock.elapsed() < 8000)
+            return;
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            modal->reject();
+    });
+    dismiss.start(100);
+    EXPECT_EQ(NR_CheckForPatch(false), NR_PATCH_FOUND);
+    EXPECT_LT(clock.elapsed(), 8000) << "the login typed in did not get through";
+    EXPECT_TRUE(script.Done()) << "never saw " << script.Pending();
+    EXPECT_EQ(why, c.why);
+    EXPECT_TRUE(manual);
+    EXPECT_EQ(host, "127.0.0.1");
+    EXPECT_EQ(port, proxy.Port());
+    EXPECT_EQ(user, c.userShown);
+    EXPECT_TRUE(fieldsEnabled);
+    EXPECT_EQ(focus, c.focus);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EnvironmentLogin,
+    ::testing::Values(
+        EnvironmentLoginCase{
+            "RefusedWithTheUserKnown", "tester:guess@",
+            "The proxy refused the login. Enter the user name and password it expects.", "tester",
+            "passwordEdit"},
+        EnvironmentLoginCase{
+            "AskedForWithNoUser", "",
+            "The proxy asks for a login. Enter the user name and password it expects.", "",
+            "userEdit"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProxyTest, DetailsShowTheTraceWithThePasswordMasked) {
     TinyProxy proxy("tester", "s3cret-pw");
