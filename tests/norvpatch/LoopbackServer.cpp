@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
+#include <chrono>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <poll.h>
@@ -130,6 +131,13 @@ void LoopbackServer::SetFault(const std::string& path, Fault fault) {
 void LoopbackServer::ServeRaw(const std::string& path, std::string answer) {
     std::lock_guard lock(m_mutex);
     m_routes[path].raw = std::make_shared<const std::string>(std::move(answer));
+    m_routes[path].reset = false;
+}
+
+void LoopbackServer::ServeRawThenReset(const std::string& path, std::string answer) {
+    std::lock_guard lock(m_mutex);
+    m_routes[path].raw = std::make_shared<const std::string>(std::move(answer));
+    m_routes[path].reset = true;
 }
 
 void LoopbackServer::Redirect(const std::string& path, const std::string& location) {
@@ -168,6 +176,7 @@ void LoopbackServer::AcceptLoop() {
 }
 
 void LoopbackServer::Handle(int fd) {
+    bool reset = false;
     {
         Connection c(fd, static_cast<SSL_CTX*>(m_tls));
         std::string head;
@@ -180,19 +189,27 @@ void LoopbackServer::Handle(int fd) {
         }
         // A client that connects and closes (or sends no complete request line) gets nothing.
         if (c.Ok() && head.find("\r\n") != std::string::npos)
-            Answer(c, head);
-        shutdown(fd, SHUT_WR);
-        // Let the client read everything before the socket goes away.
-        pollfd p{fd, POLLIN, 0};
-        while (poll(&p, 1, 2000) > 0 && recv(fd, buf, sizeof buf, 0) > 0) {
+            reset = !Answer(c, head);
+        if (!reset) {
+            shutdown(fd, SHUT_WR);
+            // Let the client read everything before the socket goes away.
+            pollfd p{fd, POLLIN, 0};
+            while (poll(&p, 1, 2000) > 0 && recv(fd, buf, sizeof buf, 0) > 0) {
+            }
         }
+    }
+    if (reset) {
+        // Time for the client to read the answer; then close() sends RST.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const linger now{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
     }
     std::lock_guard lock(m_mutex);
     m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), fd), m_clients.end());
     close(fd);
 }
 
-void LoopbackServer::Answer(Connection& c, const std::string& head) {
+bool LoopbackServer::Answer(Connection& c, const std::string& head) {
     // "GET /path HTTP/1.1", or the absolute form a proxy may pass on.
     const size_t eol = head.find("\r\n");
     const std::string requestLine = head.substr(0, eol);
@@ -217,11 +234,11 @@ void LoopbackServer::Answer(Connection& c, const std::string& head) {
     if (!route.location.empty()) {
         c.SendAll("HTTP/1.1 302 Found\r\nLocation: " + route.location +
                   "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        return;
+        return true;
     }
     if (route.raw) {
         c.SendAll(*route.raw);
-        return;
+        return !route.reset;
     }
     if (!route.body && route.fault == Fault::None)
         route.fault = Fault::NotFound;
@@ -310,6 +327,7 @@ void LoopbackServer::Answer(Connection& c, const std::string& head) {
         break;
     }
     }
+    return true;
 }
 
 } // namespace testing_support

@@ -70,6 +70,7 @@ struct AnswerCase {
     const char* name;
     std::string answer; // the whole answer to the catalogue's request, as sent
     const char* reason; // null: the catalogue arrives whole and the patch is found
+    bool reset = false; // the server resets the connection after the answer instead of closing
 };
 void PrintTo(const AnswerCase& c, std::ostream* os) {
     *os << c.name;
@@ -79,7 +80,10 @@ class PlainHttpAnswer : public PlainHttpFeed, public ::testing::WithParamInterfa
 
 TEST_P(PlainHttpAnswer, IsReadAsFramedOrRefusedWithItsReason) {
     const AnswerCase& c = GetParam();
-    server.ServeRaw("/catalogue.ini", c.answer);
+    if (c.reset)
+        server.ServeRawThenReset("/catalogue.ini", c.answer);
+    else
+        server.ServeRaw("/catalogue.ini", c.answer);
     const NR_RESULT result = Check(server.Url("/"));
     if (!c.reason) {
         EXPECT_EQ(result, NR_PATCH_FOUND) << Trace();
@@ -103,6 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr},
         AnswerCase{"BodyUntilTheServerCloses",
                    "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + kCatalogue, nullptr},
+        AnswerCase{"BodyUntilTheServerResets",
+                   "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + kCatalogue,
+                   "the connection was reset before the end of the file", true},
+        AnswerCase{"ResetWithoutAnAnswer", "", "the server reset the connection without an answer",
+                   true},
+        AnswerCase{"ResetAfterTheWholeLength",
+                   "HTTP/1.1 200 OK\r\n" + kLength + "\r\n" + kCatalogue, nullptr, true},
+        AnswerCase{"FieldNameWithABlankBeforeItsColon",
+                   "HTTP/1.1 200 OK\r\nContent-Length : 3\r\n" + kLength + "\r\n" + kCatalogue,
+                   "the server's answer is not HTTP"},
         AnswerCase{"ContinueBeforeTheAnswer",
                    "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n" + kLength + "\r\n" +
                        kCatalogue,
@@ -123,6 +137,29 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"NotHttp", "SSH-2.0-Server\r\n\r\n", "the server's answer is not HTTP"},
         AnswerCase{"ClosedWithoutAWord", "", "the server closed the connection without an answer"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A host list cut inside a url= line by a reset must fail as a host list, not send the download
+// to the cut URL.
+TEST_F(PlainHttpFeed, AHostListCutByAResetIsNoHostList) {
+    const std::string mirror = server.Url("/mirror/");
+    server.Serve("/catalogue.ini", kCatalogue);
+    const std::string hosts = "[Mirror]\nurl=" + mirror + "\n";
+    server.ServeRawThenReset("/hosts.ini", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" +
+                                               hosts.substr(0, hosts.size() - 8));
+    QTemporaryDir patches;
+    LibraryConfig s;
+    s.parent = nullptr;
+    s.servers = {server.Url("/")};
+    s.patchFolder = patches.path().toStdString();
+    ScopedEnv trace("NORVPATCH_LOG", log.c_str());
+    Configure(s);
+    EXPECT_EQ(NR_DownloadPatch(), NR_NO_HOST_LIST) << Trace();
+    EXPECT_NE(Trace().find("error=\"the connection was reset before the end of the file\""),
+              std::string::npos)
+        << Trace();
+    for (const Request& r : server.Requests())
+        EXPECT_EQ(r.path.rfind("/mirror", 0), std::string::npos) << r.path;
+}
 
 TEST_F(PlainHttpFeed, TheRequestNamesTheHostAndTheClientAndAsksForTheBytesAsTheyAre) {
     server.Serve("/catalogue.ini", kCatalogue);
