@@ -39,6 +39,8 @@ struct ReasonRow {
     bool httpsOnly = false;
     // Through a proxy, a host that refuses is the proxy's to report (in its answer's status).
     bool throughAProxy = true;
+    // False: the words begin the reason, and the rest names what the machine has (the store).
+    bool wholeLine = true;
 };
 
 const std::string kCatalogue = CatalogueSection("NorvDemo", "1.1", "p", "#!/bin/sh\n");
@@ -69,7 +71,7 @@ const ReasonRow kReasons[] = {
      },
      "the connection closed before the end of the file"},
     {"Certificate", [](const Scene& s) { return s.Server().Url("/feed/"); },
-     "certificate not trusted", false, true},
+     "certificate not trusted by the system's store ", false, true, true, false},
 };
 
 const Transport kTransports[] = {Transport::PlainHttp, Transport::Https,
@@ -114,6 +116,7 @@ TEST_P(ReasonOnEveryTransport, IsTheSameLine) {
     const ScopedEnv connect("NORVPATCH_CONNECT_TIMEOUT", "1");
     const ScopedEnv bundle("CURL_CA_BUNDLE", row.trustTheServer ? certs.caFile.c_str() : nullptr);
     const ScopedEnv certFile("SSL_CERT_FILE", nullptr);
+    const ScopedEnv certDir("SSL_CERT_DIR", nullptr);
     std::optional<TinyProxy> proxy;
     std::optional<ScopedEnv> proxyVariable;
     if (Proxied(transport)) {
@@ -133,7 +136,8 @@ TEST_P(ReasonOnEveryTransport, IsTheSameLine) {
         EXPECT_EQ(NR_CheckForPatch(false), NR_NO_CONNECTION);
     }
     const std::string text = ReadFile(log);
-    const std::string line = "reason: " + server + "catalogue.ini: " + row.words + "\n";
+    const std::string line =
+        "reason: " + server + "catalogue.ini: " + row.words + (row.wholeLine ? "\n" : "");
     EXPECT_NE(text.find(line), std::string::npos) << "no line \"" << line << "\" in\n" << text;
 }
 
@@ -152,6 +156,42 @@ INSTANTIATE_TEST_SUITE_P(Table, ReasonOnEveryTransport, ::testing::ValuesIn(Rows
                          [](const ::testing::TestParamInfo<ReasonParam>& info) {
                              return std::string(std::get<0>(info.param).name) + "On" +
                                     TransportName(std::get<1>(info.param));
+                         });
+
+// A host that refuses, behind a proxy: the proxy says so with a status of its own (tinyproxy:
+// 500), and the line names that answer on http and on https (CONNECT) alike, in the library's
+// words rather than the network stack's.
+class RefusedBehindAProxy : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RefusedBehindAProxy, NamesTheProxysAnswer) {
+    const bool secure = GetParam();
+    QTemporaryDir dir;
+    TinyProxy proxy;
+    ASSERT_TRUE(proxy.Running()) << proxy.Problem();
+    const ScopedEnv variable(secure ? "https_proxy" : "http_proxy",
+                             ("http://127.0.0.1:" + std::to_string(proxy.Port())).c_str());
+    const std::string server = std::string(secure ? "https" : "http") +
+                               "://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/";
+    const std::string log = QDir(dir.path()).filePath("trace.log").toStdString();
+    LibraryConfig s;
+    s.parent = nullptr;
+    s.servers = {server};
+    {
+        const ScopedEnv trace("NORVPATCH_LOG", log.c_str());
+        Configure(s);
+        EXPECT_EQ(NR_CheckForPatch(false), NR_NO_CONNECTION);
+    }
+    const std::string text = ReadFile(log);
+    const std::string start = "reason: " + server + "catalogue.ini: ";
+    const std::size_t at = text.find(start);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    EXPECT_NE(line.find("the proxy answered HTTP 500"), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefusedBehindAProxy, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "Https" : "PlainHttp");
                          });
 
 } // namespace
