@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "norvpatch/win32/OwnerOnly.h"
 #include "norvpatch/win32/Text.h"
 
 namespace norvpatch {
@@ -206,13 +207,15 @@ bool WriteFileAtomically(const std::string& path, std::string_view text, std::st
         if (!error.empty())
             return false;
     }
-    // The new file takes the folder's permissions, which under the user's profile are the
+    // For its user only, whatever the folder passes on: a protected list of one entry. Should the
+    // list not be made, the file takes the folder's, which under the user's profile is the
     // user's (and the system's) alone.
+    win32::OwnerOnly ownerOnly;
     std::string temp;
     HANDLE h = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
         temp = TempName(folder, name);
-        h = CreateFileW(Wide(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        h = CreateFileW(Wide(temp).c_str(), GENERIC_WRITE, 0, ownerOnly.Attributes(), CREATE_NEW,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
             break;

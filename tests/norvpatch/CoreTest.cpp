@@ -12,6 +12,8 @@
 
 #ifdef _WIN32
 #include <stdlib.h>
+
+#include "norvpatch/win32/OwnerOnly.h"
 #endif
 
 #include "norvpatch/Base64.h"
@@ -625,6 +627,41 @@ TEST_F(SerialRule, ALowerSerialOrNoneIsAReplayOnceASerialWasSeen) {
 }
 
 // ---- the user's files, read and replaced ----
+
+#ifdef _WIN32
+// Wine derives a file's access list from its Unix mode, so the list is checked as it is given to
+// the system, which keeps it as given.
+TEST(UserFiles, AReplacedFileIsForItsUserOnly) {
+    norvpatch::win32::OwnerOnly ownerOnly;
+    const SECURITY_ATTRIBUTES* attributes = ownerOnly.Attributes();
+    ASSERT_NE(attributes, nullptr);
+    const PSECURITY_DESCRIPTOR descriptor = attributes->lpSecurityDescriptor;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
+    EXPECT_TRUE(control & SE_DACL_PROTECTED) << "the folder's entries would be inherited";
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
+    ASSERT_TRUE(present);
+    ASSERT_NE(dacl, nullptr);
+    ASSERT_EQ(dacl->AceCount, 1);
+    void* ace = nullptr;
+    ASSERT_TRUE(GetAce(dacl, 0, &ace));
+    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+    EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+    EXPECT_EQ(allowed->Mask & FILE_ALL_ACCESS, DWORD(FILE_ALL_ACCESS));
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    alignas(TOKEN_USER) BYTE user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD size = 0;
+    ASSERT_TRUE(GetTokenInformation(token, TokenUser, user, sizeof user, &size));
+    CloseHandle(token);
+    EXPECT_TRUE(EqualSid(PSID(const_cast<DWORD*>(&allowed->SidStart)),
+                         reinterpret_cast<TOKEN_USER*>(user)->User.Sid))
+        << "the one entry is not for the user who writes the file";
+}
+#endif
 
 TEST(UserFiles, OnlyARegularFileOfSensibleSizeIsRead) {
     const TempFolder dir;
