@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "norvpatch/TlsPart.h"
 #include "norvpatch/TlsSessions.h"
@@ -42,6 +43,8 @@ gnutls_certificate_credentials_t CredentialsFor(const std::string& bundle, std::
     struct Kept {
         std::string stamp;
         gnutls_certificate_credentials_t credentials = nullptr;
+        // Those made for the file's earlier contents, which transfers may still be using.
+        std::vector<gnutls_certificate_credentials_t> retired;
     };
     // Never destroyed, as GnuTLS's own state: the process's end frees them.
     static auto& kept = *new std::map<std::string, Kept>;
@@ -56,7 +59,9 @@ gnutls_certificate_credentials_t CredentialsFor(const std::string& bundle, std::
         return nullptr;
     }
     gnutls_certificate_set_x509_trust_file(c, bundle.c_str(), GNUTLS_X509_FMT_PEM);
-    // The older credentials may be in use by a running transfer: they are left, not freed.
+    // The older credentials may be in use by a running transfer: they are kept, not freed.
+    if (k.credentials)
+        k.retired.push_back(k.credentials);
     k.credentials = c;
     k.stamp = *stamp;
     return c;
