@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include "norvpatch/BesideUi.h"
 #include "norvpatch/CatalogueSignature.h"
-#include "norvpatch/DialogParts.h"
 #include "norvpatch/Log.h"
 #include "norvpatch/SerialStore.h"
 #include "norvpatch/Trust.h"
@@ -56,7 +56,7 @@ bool Fresh(const SerialStore& store, const std::string& base, const std::string&
 
 } // namespace
 
-Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindow& window,
+Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitView& window,
                    CatalogueScan* scan, Sha256* digest, std::size_t keepUpTo) {
     Fetched f;
     f.whole = true;
@@ -90,14 +90,14 @@ Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindo
     if (!scan)
         t.CollectLocalInto(&f.text, kSmallFileLimit);
     transfer = &t;
-    f.cancelled = !RunResponsive(t, window);
+    f.cancelled = !RunTransfer(t, window);
     f.outcome = t.Outcome();
     f.ok = !f.cancelled && f.outcome.ok;
     return f;
 }
 
 CatalogueFetch FetchCatalogue(const std::string& base, const std::string& product,
-                              const NetworkSettings& net, WaitWindow& window) {
+                              const NetworkSettings& net, WaitView& window) {
     CatalogueFetch out;
     const std::string url = FileUrl(base, "catalogue.ini");
     CatalogueScan scan(product);
