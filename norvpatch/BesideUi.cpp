@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "norvpatch/Transfer.h"
+#include "norvpatch/UserInterface.h"
 
 namespace norvpatch {
 

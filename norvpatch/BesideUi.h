@@ -23,11 +23,10 @@
 #include <atomic>
 #include <functional>
 
-#include "norvpatch/UserInterface.h"
-
 namespace norvpatch {
 
 class Transfer;
+class WaitView;
 
 // Starts t and waits for it under view (its progress shown, its Cancel reaching t); then waits
 // for t's worker, so that t.Outcome() is final. Returns false when the user cancelled, before

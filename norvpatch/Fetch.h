@@ -2,8 +2,10 @@
 // decide whether a fetched catalogue counts.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
+#include "norvpatch/ByteBuffer.h"
 #include "norvpatch/Feed.h"
 #include "norvpatch/Report.h"
 #include "norvpatch/Transfer.h"

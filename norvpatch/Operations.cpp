@@ -13,7 +13,9 @@
 #include "norvpatch/ProxyRule.h"
 #include "norvpatch/ProxyStore.h"
 #include "norvpatch/Report.h"
+#include "norvpatch/Session.h"
 #include "norvpatch/Transfer.h"
+#include "norvpatch/UserInterface.h"
 #include "norvpatch/Version.h"
 
 namespace norvpatch {

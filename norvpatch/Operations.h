@@ -4,10 +4,12 @@
 // anybody is there.
 #pragma once
 
-#include "norvpatch/Session.h"
-#include "norvpatch/UserInterface.h"
+#include "norvpatch/NorvPatch.h"
 
 namespace norvpatch {
+
+struct Session;
+class UserInterface;
 
 // 1 when the first directory server that answers with a catalogue lists a newer version of the
 // product, 0 when it does not; -3 when no server answers; -2 when the user cancelled (only

@@ -13,8 +13,13 @@
 #include <unistd.h>
 
 #include "norvpatch/BesideUi.h"
+#include "norvpatch/Feed.h"
 #include "norvpatch/Log.h"
 #include "norvpatch/PatchWriter.h"
+#include "norvpatch/Report.h"
+#include "norvpatch/Transfer.h"
+#include "norvpatch/UserInterface.h"
+#include "norvpatch/VerifiedFile.h"
 
 namespace norvpatch {
 

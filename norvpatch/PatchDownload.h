@@ -9,16 +9,20 @@
 // writer, the rename and the release of an older copy happen beside the UI thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
-#include "norvpatch/Feed.h"
-#include "norvpatch/Report.h"
-#include "norvpatch/Transfer.h"
-#include "norvpatch/UserInterface.h"
-#include "norvpatch/VerifiedFile.h"
+#include "norvpatch/NorvPatch.h"
 
 namespace norvpatch {
+
+struct CatalogueEntry;
+class DownloadView;
+struct Host;
+struct NetworkSettings;
+class Report;
+class VerifiedFile;
 
 // 2 with patchFile set to destination when verified and in place; -2 cancelled; -5 otherwise.
 // Each host that failed, and a folder or file that could not be written, adds its reason to

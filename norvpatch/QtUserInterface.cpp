@@ -7,6 +7,7 @@
 #include "norvpatch/ProgressWindow.h"
 #include "norvpatch/ProxyDialog.h"
 #include "norvpatch/SelectHostDialog.h"
+#include "norvpatch/Session.h"
 
 namespace norvpatch {
 

@@ -5,14 +5,14 @@
 #pragma once
 
 #include <QPointer>
+#include <QWidget>
 #include <vector>
 
-#include "norvpatch/Session.h"
 #include "norvpatch/UserInterface.h"
 
-class QWidget;
-
 namespace norvpatch {
+
+struct Configuration;
 
 class QtUserInterface : public UserInterface {
 public:

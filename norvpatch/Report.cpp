@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "norvpatch/Log.h"
+#include "norvpatch/Transfer.h"
 
 namespace norvpatch {
 

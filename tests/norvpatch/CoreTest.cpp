@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "norvpatch/Operations.h"
+#include "norvpatch/Session.h"
 #include "tests/norvpatch/LoopbackServer.h"
 #include "tests/norvpatch/RecordingUi.h"
 
