@@ -42,7 +42,6 @@ class WaitWindow : public QDialog {
 public:
     WaitWindow(QWidget* parent, bool cancellable, bool attended);
 
-    bool Attended() const { return m_attended; }
     // show() when attended; otherwise show() once the window has been wanted for ~0.5 s.
     void Appear();
 

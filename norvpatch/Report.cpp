@@ -7,6 +7,9 @@
 
 namespace norvpatch {
 
+// Report.h gives a Reason no failure by value-initialising it.
+static_assert(TransferFailure{} == TransferFailure::None);
+
 Reason TransferReason(const std::string& asked, const TransferOutcome& outcome) {
     return {asked, outcome.error.empty() ? "failed" : outcome.error, outcome.failure};
 }
