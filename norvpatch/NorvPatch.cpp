@@ -9,8 +9,8 @@
 
 #include "norvpatch/Log.h"
 #include "norvpatch/Operations.h"
-#include "norvpatch/QtUserInterface.h"
 #include "norvpatch/Session.h"
+#include "norvpatch/qt/QtUserInterface.h"
 
 using namespace norvpatch;
 

@@ -1,7 +1,7 @@
 // What the library asks of a person, and what it shows one, in one place: which host to fetch
 // from, which proxy to use (and its login), what to do after a failure (Retry, Proxy...,
 // Details, Close), and the progress of a step with its Cancel. The operations (Operations.h)
-// see only this; the Qt windows (QtUserInterface.h) are one answer to it, a recording fake in
+// see only this; the Qt windows (qt/QtUserInterface.h) are one answer to it, a recording fake in
 // the tests another. Nothing here is a window: a run that nobody attends (Attended() false)
 // goes through the same calls, and its answers are the ones that ask nobody.
 //

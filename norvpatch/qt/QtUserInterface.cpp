@@ -1,13 +1,13 @@
-#include "norvpatch/QtUserInterface.h"
+#include "norvpatch/qt/QtUserInterface.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "norvpatch/DownloadDialog.h"
-#include "norvpatch/ProgressWindow.h"
-#include "norvpatch/ProxyDialog.h"
-#include "norvpatch/SelectHostDialog.h"
 #include "norvpatch/Session.h"
+#include "norvpatch/qt/DownloadDialog.h"
+#include "norvpatch/qt/ProgressWindow.h"
+#include "norvpatch/qt/ProxyDialog.h"
+#include "norvpatch/qt/SelectHostDialog.h"
 
 namespace norvpatch {
 

@@ -1,4 +1,4 @@
-#include "norvpatch/DialogParts.h"
+#include "norvpatch/qt/DialogParts.h"
 
 #include <QAccessibleWidget>
 #include <QBoxLayout>

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "norvpatch/DialogParts.h"
 #include "norvpatch/Feed.h"
+#include "norvpatch/qt/DialogParts.h"
 
 class QListWidget;
 

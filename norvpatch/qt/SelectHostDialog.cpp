@@ -1,4 +1,4 @@
-#include "norvpatch/SelectHostDialog.h"
+#include "norvpatch/qt/SelectHostDialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
