@@ -4,7 +4,10 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "norvpatch/Feed.h"
 #include "norvpatch/Fetch.h"

@@ -92,8 +92,7 @@ std::unique_ptr<DownloadView> QtUserInterface::DownloadWindow(const std::string&
 std::optional<std::size_t> QtUserInterface::ChooseHost(const std::string& version,
                                                        const std::vector<Host>& hosts,
                                                        const std::function<void()>& proxy) {
-    SelectHostDialog select(m_parent, m_config.select, m_config.displayName, version, hosts,
-                            [&proxy](QWidget*) { proxy(); });
+    SelectHostDialog select(m_parent, m_config.select, m_config.displayName, version, hosts, proxy);
     m_windows.emplace_back(&select);
     const bool accepted = select.exec() == QDialog::Accepted;
     m_windows.pop_back();
