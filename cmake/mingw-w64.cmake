@@ -1,10 +1,15 @@
-# Cross-building for 64-bit Windows with Debian's mingw-w64 compilers (the POSIX-threads variant,
-# which GoogleTest's std::thread needs). The run-time libraries are linked in statically, so the
-# executables need no DLL beside them but the patch library.
+# Cross-building for Windows with Debian's mingw-w64 compilers (the POSIX-threads variant, which
+# GoogleTest's std::thread needs), for the width that MINGW_ARCH names: x86_64 (the default) or
+# i686. cmake/mingw-w64-i686.cmake and cmake/mingw-w64-x86_64.cmake set it. The run-time
+# libraries are linked in statically, so the executables need no DLL beside them but the patch
+# library.
+if(NOT DEFINED MINGW_ARCH)
+    set(MINGW_ARCH x86_64)
+endif()
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_SYSTEM_PROCESSOR ${MINGW_ARCH})
 
-set(MINGW_PREFIX x86_64-w64-mingw32)
+set(MINGW_PREFIX ${MINGW_ARCH}-w64-mingw32)
 set(CMAKE_C_COMPILER ${MINGW_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${MINGW_PREFIX}-windres)

@@ -27,22 +27,6 @@ bool IsLowerHex(std::string_view text, std::size_t size) {
     return true;
 }
 
-std::optional<std::uint64_t> ParseSerial(std::string_view text) {
-    // No sign, no leading zero, no blank: one serial has one spelling.
-    if (text.empty() || text.size() > 20 || text[0] == '0')
-        return std::nullopt;
-    std::uint64_t v = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        const std::uint64_t digit = std::uint64_t(c - '0');
-        if (v > (UINT64_MAX - digit) / 10)
-            return std::nullopt;
-        v = v * 10 + digit;
-    }
-    return v;
-}
-
 // Takes "name=value\n" off the front of text.
 std::optional<std::string_view> TakeField(std::string_view& text, std::string_view name) {
     if (text.substr(0, name.size()) != name || text.substr(name.size(), 1) != "=")
@@ -84,6 +68,21 @@ Civil CivilFromDays(std::int64_t z) {
 
 constexpr std::int64_t kLastSecond = 253402300799; // 9999-12-31T23:59:59Z
 } // namespace
+
+std::optional<std::uint64_t> ParseSerial(std::string_view text) {
+    if (text.empty() || text.size() > 20 || text[0] == '0')
+        return std::nullopt;
+    std::uint64_t v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const std::uint64_t digit = std::uint64_t(c - '0');
+        if (v > (UINT64_MAX - digit) / 10)
+            return std::nullopt;
+        v = v * 10 + digit;
+    }
+    return v;
+}
 
 std::string UtcText(std::int64_t seconds) {
     if (seconds < 0)

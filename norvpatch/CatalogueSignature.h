@@ -49,6 +49,10 @@ std::string KeyId(std::string_view rawPublicKey);
 std::string UtcText(std::int64_t seconds);
 std::optional<std::int64_t> ParseUtc(std::string_view text);
 
+// A serial as the statement and the record of serials spell it: decimal digits from 1 up to
+// 2^64 - 1, with no sign, blank or leading zero, so that one serial has one spelling.
+std::optional<std::uint64_t> ParseSerial(std::string_view text);
+
 // The serial norvpatch-sign gives by default: the UTC time as YYYYMMDDHHMMSS.
 std::uint64_t SerialOfTime(std::int64_t seconds);
 

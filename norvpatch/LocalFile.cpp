@@ -8,8 +8,17 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace norvpatch {
+
+std::string UserBaseFolder(const char* variable, const char* belowHome) {
+    const QString base = qEnvironmentVariable(variable);
+    // The base directory rules ignore a relative value.
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        return (QDir::homePath() + "/" + belowHome).toStdString();
+    return base.toStdString();
+}
 
 LocalRead ReadRegularFile(const std::string& path, std::size_t limit) {
     LocalRead r;
@@ -72,45 +81,89 @@ LocalRead ReadRegularFile(const std::string& path, std::size_t limit) {
     return r;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view text, std::string& error) {
+namespace {
+std::string Reason(const std::string& path, int error) {
+    return path + ": " + std::strerror(error);
+}
+
+// Makes folder and the folders above it that are missing, each for its owner only. mkdir's own
+// mode rather than a narrower umask: the umask is the whole process's, other threads included.
+std::string MakeFolders(const std::string& folder) {
+    for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+        const std::string part = folder.substr(0, end);
+        struct stat st {};
+        if (stat(part.c_str(), &st) != 0 && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return "cannot make the folder " + Reason(part, errno);
+        if (end == std::string::npos)
+            return "";
+    }
+}
+
+// A temporary file beside the one it replaces, removed on every way out unless it took its name.
+class TempFile {
+public:
+    explicit TempFile(std::string pattern) : m_path(std::move(pattern)) {
+        m_fd = mkostemp(m_path.data(), O_CLOEXEC); // 0600 whatever the umask, a name nobody holds
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile() {
+        if (m_fd >= 0)
+            close(m_fd);
+        if (!m_renamed)
+            unlink(m_path.c_str());
+    }
+    bool Opened() const { return m_fd >= 0; }
+    const std::string& Path() const { return m_path; }
+
+    bool Write(std::string_view text) {
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = write(m_fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            done += std::size_t(n);
+        }
+        return fsync(m_fd) == 0;
+    }
+    bool Close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return close(fd) == 0;
+    }
+    // rename() replaces the name itself: a symbolic link there is replaced, not followed.
+    bool RenameTo(const std::string& path) {
+        m_renamed = rename(m_path.c_str(), path.c_str()) == 0;
+        return m_renamed;
+    }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    bool m_renamed = false;
+};
+} // namespace
+
+bool WriteFileAtomically(const std::string& path, std::string_view text, std::string& error,
+                         bool makeFolders) {
     const QFileInfo info(QString::fromStdString(path));
     const std::string folder = info.absolutePath().toStdString();
-    const mode_t old = umask(077);
-    const bool made = QDir().mkpath(QString::fromStdString(folder));
-    umask(old);
-    if (!made) {
-        error = "cannot make the folder " + folder;
-        return false;
+    if (makeFolders) {
+        error = MakeFolders(folder);
+        if (!error.empty())
+            return false;
     }
-    std::string temp = folder + "/." + info.fileName().toStdString() + ".XXXXXX";
-    // mkstemp makes the file 0600 whatever the umask.
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += std::size_t(n);
-    }
-    const bool written = done == text.size() && fsync(fd) == 0;
-    const int saved = errno;
-    if (close(fd) != 0 || !written) {
-        error = std::strerror(written ? errno : saved);
-        unlink(temp.c_str());
-        return false;
-    }
-    if (rename(temp.c_str(), path.c_str()) != 0) {
-        error = std::strerror(errno);
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    TempFile file(folder + "/." + info.fileName().toStdString() + ".XXXXXX");
+    if (!file.Opened())
+        error = "cannot make a file in " + Reason(folder, errno);
+    else if (!file.Write(text) || !file.Close())
+        error = "cannot write " + Reason(file.Path(), errno);
+    else if (!file.RenameTo(path))
+        error = "cannot replace " + Reason(path, errno);
+    else
+        return true;
+    return false;
 }
 
 } // namespace norvpatch

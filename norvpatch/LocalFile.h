@@ -1,5 +1,6 @@
 // Small files of the user's and of the installation that the library reads and writes itself
-// (the trusted keys, the record of catalogue serials), as opposed to files fetched by URL.
+// (the trusted keys, the record of catalogue serials, proxy.ini; norvpatch-sign's private key),
+// as opposed to files fetched by URL.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,10 @@
 #include <string_view>
 
 namespace norvpatch {
+
+// The user's base folder named by variable (XDG_CONFIG_HOME, XDG_STATE_HOME), or
+// ~/belowHome when it is unset or relative.
+std::string UserBaseFolder(const char* variable, const char* belowHome);
 
 struct LocalRead {
     bool ok = false;
@@ -23,7 +28,9 @@ LocalRead ReadRegularFile(const std::string& path, std::size_t limit);
 // Replaces path with text, readable and writable by the owner only (0600): written to a new
 // file in the same folder and renamed over path, so that a reader sees the old file or the new
 // one, and a symbolic link at path is replaced, never written through. Makes missing folders
-// (0700). On failure path is untouched and error says why.
-bool WriteFileAtomically(const std::string& path, std::string_view text, std::string& error);
+// for the owner only (0700) unless told not to. On failure path is untouched and error says
+// why, in words for the user ("cannot replace PATH: Is a directory").
+bool WriteFileAtomically(const std::string& path, std::string_view text, std::string& error,
+                         bool makeFolders = true);
 
 } // namespace norvpatch

@@ -1,8 +1,9 @@
+#include "norvpatch/NetworkPart.h"
+
 #include <dlfcn.h>
 #include <mutex>
 
 #include "norvpatch/Log.h"
-#include "norvpatch/NetworkJob.h"
 #include "norvpatch/Trust.h"
 
 namespace norvpatch {
@@ -10,44 +11,42 @@ namespace norvpatch {
 namespace {
 constexpr const char* kNetworkPartFile = "libNorvPatchNetwork.so";
 
-RunNetworkJob g_run = nullptr;
-std::string g_error;
+LoadedNetworkPart g_part;
 std::once_flag g_once;
+} // namespace
 
-void Load() {
-    // Beside this library, by full path, never from the library search path (nor the working
-    // folder, when this library's own cannot be found). RTLD_LOCAL keeps its symbols (and those
-    // of the libraries it brings) out of the caller's namespace.
-    const std::string folder = LibraryFolder();
+LoadedNetworkPart LoadNetworkPart(const std::string& folder) {
+    LoadedNetworkPart part;
     if (folder.empty()) {
-        g_error = std::string("the library's network part ") + kNetworkPartFile +
-                  " is not loaded: the library's own folder cannot be found";
-        Log(g_error);
-        return;
+        part.error = std::string("the library's network part ") + kNetworkPartFile +
+                     " is not loaded: the library's own folder cannot be found";
+        Log(part.error);
+        return part;
     }
+    // RTLD_LOCAL keeps its symbols (and those of the libraries it brings) out of the caller's
+    // namespace.
     const std::string path = folder + "/" + kNetworkPartFile;
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) {
         const char* why = dlerror();
-        g_error =
+        part.error =
             std::string("the library's network part ") + kNetworkPartFile + " cannot be loaded";
-        Log(g_error + ": " + (why ? why : ""));
-        return;
+        Log(part.error + ": " + (why ? why : ""));
+        return part;
     }
-    // Never unloaded: the network stack's threads and caches live until the process ends.
-    g_run = reinterpret_cast<RunNetworkJob>(dlsym(h, "norvpatch_run_network"));
-    if (!g_run) {
-        g_error = std::string("the library's network part ") + kNetworkPartFile + " is broken";
-        Log(g_error);
+    part.run = reinterpret_cast<RunNetworkJob>(dlsym(h, "norvpatch_run_network"));
+    if (!part.run) {
+        part.error = std::string("the library's network part ") + kNetworkPartFile + " is broken";
+        Log(part.error);
     }
+    return part;
 }
-} // namespace
 
 RunNetworkJob NetworkPart(std::string* error) {
-    std::call_once(g_once, Load);
-    if (!g_run && error)
-        *error = g_error;
-    return g_run;
+    std::call_once(g_once, [] { g_part = LoadNetworkPart(LibraryFolder()); });
+    if (!g_part.run && error)
+        *error = g_part.error;
+    return g_part.run;
 }
 
 } // namespace norvpatch

@@ -1,9 +1,8 @@
 #include "norvpatch/SerialStore.h"
 
-#include <QDir>
-#include <QString>
 #include <algorithm>
 
+#include "norvpatch/CatalogueSignature.h"
 #include "norvpatch/LocalFile.h"
 #include "norvpatch/Log.h"
 
@@ -12,21 +11,6 @@ namespace norvpatch {
 namespace {
 // Thousands of servers' lines; anything bigger is not this file.
 constexpr std::size_t kStoreLimit = 1 << 20;
-
-std::optional<std::uint64_t> Number(std::string_view text) {
-    if (text.empty() || text.size() > 20)
-        return std::nullopt;
-    std::uint64_t v = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        const std::uint64_t digit = std::uint64_t(c - '0');
-        if (v > (UINT64_MAX - digit) / 10)
-            return std::nullopt;
-        v = v * 10 + digit;
-    }
-    return v;
-}
 
 bool Storable(const std::string& text) {
     if (text.empty())
@@ -39,11 +23,7 @@ bool Storable(const std::string& text) {
 } // namespace
 
 std::string SerialStorePath() {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory rules ignore a relative value.
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + "/.local/state";
-    return (base + "/norvpatch/catalogue-serials").toStdString();
+    return UserBaseFolder("XDG_STATE_HOME", ".local/state") + "/norvpatch/catalogue-serials";
 }
 
 std::string SerialStore::Read(Entries& entries) {
@@ -61,7 +41,7 @@ std::string SerialStore::Read(Entries& entries) {
             continue;
         const std::size_t a = line.find(' ');
         const std::size_t b = a == std::string_view::npos ? a : line.find(' ', a + 1);
-        const auto serial = Number(line.substr(0, a));
+        const auto serial = ParseSerial(line.substr(0, a));
         if (b == std::string_view::npos || !serial) {
             Log("catalogue serials: skipped a line that is not \"serial key server\"");
             continue;

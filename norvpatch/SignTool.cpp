@@ -11,6 +11,7 @@
 // Exit status 0 on success, 1 with a message on standard error otherwise.
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -19,13 +20,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
+#include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <string>
-#include <unistd.h>
 
 #include "norvpatch/CatalogueSignature.h"
+#include "norvpatch/LocalFile.h"
 
 namespace {
 constexpr int kDefaultExpiryDays = 30;
@@ -66,29 +67,23 @@ bool WriteFile(const char* path, const QByteArray& data) {
     return f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.commit();
 }
 
-// Written to a new file (mkstemp makes it 0600) renamed over the path: an existing file's mode,
-// owner or symbolic link cannot leave the private key readable by others.
-bool WritePrivateKey(const char* path, EVP_PKEY* key) {
-    const QFileInfo info(QString::fromLocal8Bit(path));
-    std::string temp =
-        info.absolutePath().toStdString() + "/." + info.fileName().toStdString() + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    FILE* f = fdopen(fd, "w");
-    if (!f) {
-        close(fd);
-        unlink(temp.c_str());
-        return false;
-    }
-    const bool written = PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr) == 1 &&
-                         std::fflush(f) == 0 && fsync(fd) == 0;
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed || rename(temp.c_str(), path) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
+// The PEM text goes through secure memory, cleared when it is freed; the file is the library's
+// own replacement (0600, renamed over the name), so that an existing file's mode, owner or
+// symbolic link cannot leave the private key readable by others. The folder must exist.
+bool WritePrivateKey(const char* path, EVP_PKEY* key, std::string& error) {
+    BIO* pem = BIO_new(BIO_s_secmem());
+    char* data = nullptr;
+    const long size =
+        pem && PEM_write_bio_PrivateKey(pem, key, nullptr, nullptr, 0, nullptr, nullptr) == 1
+            ? BIO_get_mem_data(pem, &data)
+            : 0;
+    const bool written =
+        size > 0 && norvpatch::WriteFileAtomically(path, std::string_view(data, std::size_t(size)),
+                                                   error, false);
+    if (size <= 0)
+        error = "cannot put the key in PEM form";
+    BIO_free(pem);
+    return written;
 }
 
 int Keygen(const char* privatePath, const char* keysPath) {
@@ -98,11 +93,12 @@ int Keygen(const char* privatePath, const char* keysPath) {
     EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
     if (!key)
         return Fail("cannot make a key");
-    const bool written = WritePrivateKey(privatePath, key);
+    std::string error;
+    const bool written = WritePrivateKey(privatePath, key, error);
     const QByteArray line = PublicLine(key);
     EVP_PKEY_free(key);
     if (!written)
-        return Fail(std::string("cannot write ") + privatePath + ": " + std::strerror(errno));
+        return Fail(error);
     const QByteArray text = "# Ed25519 public keys trusted for catalogues fetched over http://\n"
                             "# (one base64 line each; made by norvpatch-sign keygen)\n" +
                             line;
@@ -120,11 +116,18 @@ bool Number(const char* text, unsigned long long& value) {
     return errno == 0 && *end == '\0';
 }
 
-// The folder being signed is served as it is: a key inside it (or below it) would be served too.
+// The folder being signed is served as it is: a key inside it (or below it) would be served
+// too, and so would a key elsewhere that a link inside it leads to, since web servers follow
+// links. So both where the key is and where the name given for it lies count.
 bool Inside(const QString& file, const QString& folder) {
-    const QString canonical = QFileInfo(file).canonicalFilePath();
     const QString prefix = folder.endsWith('/') ? folder : folder + '/';
-    return !canonical.isEmpty() && !folder.isEmpty() && canonical.startsWith(prefix);
+    const auto within = [&](const QString& path) {
+        return !path.isEmpty() && !folder.isEmpty() && path.startsWith(prefix);
+    };
+    const QFileInfo given(file);
+    const QString parent = QFileInfo(given.absolutePath()).canonicalFilePath();
+    return within(given.canonicalFilePath()) ||
+           (!parent.isEmpty() && within(QDir(parent).filePath(given.fileName())));
 }
 
 int Sign(int argc, char** argv) {

@@ -34,5 +34,15 @@ BOOL AfxLoadImports(std::string& error);
 const std::vector<const AFX_IMPORT_MODULE*>& AfxRegisteredImports();
 std::string AfxLibraryNotLoaded(LPCSTR file, const std::string& folder, const std::string& why);
 std::string AfxFunctionNotFound(LPCSTR function, const std::string& where);
+// A library that was found but would not load: why says what is wrong with it.
+std::string AfxLibraryFoundNotLoaded(LPCSTR file, const std::string& why);
+// A library built for the other processor width than the running program (32 or 64), named by
+// its file, with which of the package's folders has the program that loads it: "NorvPatch.dll is
+// a 32-bit library; this is the 64-bit PatchDriver. Use the one in the x86 folder."
+std::string AfxLibraryOfOtherWidth(LPCSTR file, int libraryBits, int programBits,
+                                   const std::string& program);
+// A system message with its inserts (%1 up to %99, each with or without a !format! after it)
+// filled with insert, as the system would fill them had the caller passed insert for each.
+std::string AfxFillMessageInserts(const std::string& message, const std::string& insert);
 // The folder the executable lies in, without a separator at its end; the first place looked in.
 std::string AfxExecutableFolder();

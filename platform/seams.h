@@ -44,8 +44,9 @@ void AfxSetMessageBoxHook(std::function<void(const MessageBoxRecord& record)> ho
 void AfxSetFileDialogHook(
     std::function<bool(const FileDialogRecord& record, std::string& chosen)> hook);
 
-// With a hook set, WinHelpA hands the URL it would open to the hook instead, and gives the hook's
-// answer.
+// With a hook set, WinHelpA hands what it would open to the hook instead, each in turn until the
+// hook answers true, and gives TRUE when it did (on Windows: the page's URL with its anchor, then
+// its plain path).
 void AfxSetHelpViewerHook(std::function<bool(const std::string& url)> hook);
 
 // The hooks as set, for the platform's own code.

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the run need, skipping those already there.
 # Runs apt-get as root, through sudo otherwise. `deps.sh windows` installs what the Windows build
-# and its tests need instead: the mingw-w64 cross-compiler (POSIX threads, for GoogleTest),
-# GoogleTest's sources, Wine with its fonts on a virtual X display, Python for the icon, zip.
+# and its tests need instead: the mingw-w64 cross-compilers of both widths (POSIX threads, for
+# GoogleTest), GoogleTest's sources, Wine of both widths with its fonts on a virtual X display,
+# Python for the icon, zip. 32-bit Wine is Debian's i386 architecture, added here when missing;
+# its libraries may pull same-version upgrades of the 64-bit ones.
 set -euo pipefail
 
 if [ "${1:-}" = windows ]; then
     packages=(
         cmake make
-        g++-mingw-w64-x86-64-posix
+        g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
         googletest
         python3
-        wine wine64 fonts-wine
+        wine wine64 wine32:i386 fonts-wine
         xvfb xauth
         zip
     )
@@ -39,5 +41,8 @@ echo "Installing: ${missing[*]}"
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 export DEBIAN_FRONTEND=noninteractive
+if [ "${1:-}" = windows ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${as_root[@]}" dpkg --add-architecture i386
+fi
 "${as_root[@]}" apt-get update -qq
 "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

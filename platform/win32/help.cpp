@@ -1,4 +1,7 @@
-// Help: the HTML page beside the executable, in the shell's default viewer.
+// Help: the HTML page beside the executable, in the shell's default viewer. The page is opened
+// first as a file URL with the topic as its anchor, which a browser that gets it scrolls to; a
+// shell that takes the whole URL for a file name (Wine's: "Help.html#0x20066" is no file) fails
+// that, and then gets the page's plain path, which every viewer opens, at its top.
 #include "platform/win32/winsdk.h"
 
 #include "platform/help.h"
@@ -39,10 +42,23 @@ BOOL AfxWinHelp(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, UINT_PTR dwData) 
     const DWORD attributes = GetFileAttributesA(lpszHelp ? lpszHelp : "");
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return FALSE;
-    const std::string url = HelpUrl(lpszHelp, uCommand, dwData);
-    if (const auto hook = AfxGetTestHooks().helpViewer) // a copy: see seams.h
-        return hook(url) ? TRUE : FALSE;
-    const auto instance =
-        ShellExecuteA(hWndMain, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    return reinterpret_cast<INT_PTR>(instance) > 32;
+    for (const std::string& what : {HelpUrl(lpszHelp, uCommand, dwData), std::string(lpszHelp)}) {
+        if (const auto hook = AfxGetTestHooks().helpViewer) { // a copy: see seams.h
+            if (hook(what))
+                return TRUE;
+            continue;
+        }
+        // No box of the shell's own when an attempt fails: the next one may work, and after the
+        // last the framework says "Failed to launch help.".
+        SHELLEXECUTEINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = SEE_MASK_FLAG_NO_UI;
+        info.hwnd = hWndMain;
+        info.lpVerb = "open";
+        info.lpFile = what.c_str();
+        info.nShow = SW_SHOWNORMAL;
+        if (ShellExecuteExA(&info))
+            return TRUE;
+    }
+    return FALSE;
 }

@@ -187,6 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyPlace{"BesideTheCatalogue", "feed/publisher.pem", nullptr, true},
         KeyPlace{"BelowTheFolder", "feed/keys/publisher.pem", nullptr, true},
         KeyPlace{"ThroughALinkFromOutside", "feed/publisher.pem", "outside.pem", true},
+        // A web server follows the link and serves what it leads to.
+        KeyPlace{"ThroughALinkInsideTheFolder", "keys/publisher.pem", "feed/publisher.pem", true},
         KeyPlace{"BesideTheFolder", "publisher.pem", nullptr, false},
         KeyPlace{"InAFolderWhoseNameStartsTheSame", "feed-keys/publisher.pem", nullptr, false}),
     [](const auto& info) { return std::string(info.param.name); });

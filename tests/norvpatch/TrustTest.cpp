@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 
 #include "norvpatch/CatalogueSignature.h"
 #include "norvpatch/LocalFile.h"
+#include "norvpatch/NetworkPart.h"
 #include "norvpatch/SerialStore.h"
 #include "norvpatch/Trust.h"
 
@@ -249,6 +251,22 @@ TEST_F(LocalFiles, NoFolderIsFoundForAnAddressOutsideEveryLoadedFile) {
     ASSERT_EQ(chdir(before.c_str()), 0);
     EXPECT_TRUE(keys.keys.empty());
     EXPECT_NE(keys.problem.find("own folder cannot be found"), std::string::npos);
+}
+
+TEST_F(LocalFiles, TheNetworkPartIsLoadedOnlyFromTheFolderGivenAndNeverFromTheWorkingOne) {
+    const QFileInfo part(QStringLiteral(NORVPATCH_NETWORK_PART));
+    // A working copy of the part in the working folder, where a wrong fallback would find it.
+    ASSERT_TRUE(QFile::copy(part.absoluteFilePath(), dir.filePath(part.fileName())));
+    const std::string before = QDir::currentPath().toStdString();
+    ASSERT_EQ(chdir(dir.path().toLocal8Bit().constData()), 0);
+    const LoadedNetworkPart none = LoadNetworkPart("");
+    ASSERT_EQ(chdir(before.c_str()), 0);
+    EXPECT_EQ(none.run, nullptr) << "the working folder's network part was loaded";
+    EXPECT_NE(none.error.find("own folder cannot be found"), std::string::npos) << none.error;
+
+    // The same copy is loaded when its folder is the one given.
+    const LoadedNetworkPart given = LoadNetworkPart(dir.path().toStdString());
+    EXPECT_NE(given.run, nullptr) << given.error;
 }
 
 // ---- the record of serials ----

@@ -2,6 +2,8 @@
 // beside the recording fake NorvPatch.dll (or without it), run as a process of its own.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,13 @@ TEST_P(WindowsMissingLibrary, SaysWhatIsMissingAndEnds) {
     ASSERT_NE(hBox, nullptr);
     const std::string strText = BoxText(hBox);
     EXPECT_NE(strText.find(GetParam().pszMessage), std::string::npos) << strText;
+    // The system's texts with their inserts filled ("%1"), and each said once, not once for each
+    // place looked in.
+    EXPECT_EQ(strText.find('%'), std::string::npos) << strText;
+    std::set<std::string> lines;
+    std::istringstream in(strText);
+    for (std::string line; std::getline(in, line);)
+        EXPECT_TRUE(line.empty() || lines.insert(line).second) << "said twice: " << line;
     PostMessageA(hBox, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(program.ExitCode(), 1);
     EXPECT_FALSE(FileExists(folder.File("patchdriver.ini")));
@@ -175,10 +184,22 @@ TEST_P(WindowsMissingLibrary, SaysWhatIsMissingAndEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Start, WindowsMissingLibrary,
-    testing::Values(MissingRow{"NoLibrary", nullptr,
-                               "The patch library NorvPatch.dll could not be loaded."},
-                    MissingRow{"NoGetPatchFile", "incomplete\\NorvPatch.dll",
-                               "The function NR_GetPatchFile was not found in the patch library"}),
+    testing::Values(
+        MissingRow{"NoLibrary", nullptr, "The patch library NorvPatch.dll could not be loaded."},
+        MissingRow{"NoGetPatchFile", "incomplete\\NorvPatch.dll",
+                   "The function NR_GetPatchFile was not found in the patch library"},
+        // Names as a __stdcall build exports them (_NR_SetParentWindow@4).
+        MissingRow{"DecoratedNames", "decorated\\NorvPatch.dll",
+                   "The function NR_SetParentWindow was not found in the patch library"},
+        MissingRow{"OtherWidth", "otherwidth\\NorvPatch.dll",
+                   sizeof(void*) == 8 ? "The patch library NorvPatch.dll could not be loaded.\n\n"
+                                        "NorvPatch.dll is a 32-bit library; this is the 64-bit "
+                                        "PatchDriver. Use the one in the x86 folder."
+                                      : "The patch library NorvPatch.dll could not be loaded.\n\n"
+                                        "NorvPatch.dll is a 64-bit library; this is the 32-bit "
+                                        "PatchDriver. Use the one in the x64 folder."},
+        MissingRow{"NotALibrary", "notalibrary\\NorvPatch.dll",
+                   "NorvPatch.dll could not be loaded.\n\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,3 @@
+# The 64-bit Windows program (see mingw-w64.cmake).
+set(MINGW_ARCH x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
