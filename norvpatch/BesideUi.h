@@ -8,16 +8,17 @@
 // - A transfer's worker (Transfer.h): one per Transfer, owned by it, started here by
 //   RunTransfer and joined before RunTransfer returns (the Transfer's destructor joins it too).
 //   The transfer's sink, its Begin and its onFinished run on it, and so does the network
-//   part's own event loop (QtNetworkPart.cpp) for https and proxied requests.
+//   part's own event loop (QtNetworkPart.cpp) for https and proxied requests; Qt Network adds
+//   a thread of its own for its HTTP work, which Qt owns.
 // - A name look-up (PlainHttp.cpp): getaddrinfo on a detached thread that shares only the
 //   answer's record with the worker, so that the worker, and with it Cancel, never waits for a
 //   name server. The last of the two to let go frees the record.
-// - A patch's writer and hasher (PatchWriter.h): two threads owned by the PatchWriter, from
-//   its first full block until Finish, Drain, Restart or its destructor.
+// - A patch's writer and hasher (PatchWriter.h): two threads owned by the PatchWriter, started
+//   with its first full block and joined by Finish (which its destructor calls).
 // - A file job (RunJob here): waiting for the writer, the rename into place, the removal of a
 //   temporary file; one thread per job, owned by RunJob and joined before it returns.
-// Nothing else starts a thread, and none outlives the call that started it except a name
-// look-up still waiting for its answer.
+// Nothing else of the library starts a thread, and of these none outlives the call that started
+// it except a name look-up still waiting for its answer.
 #pragma once
 
 #include <atomic>
