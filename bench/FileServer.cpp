@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,6 +16,24 @@ namespace bench {
 FileServer::FileServer(std::string prefix, std::string folder,
                        std::map<std::string, std::string> inMemory)
     : m_prefix(std::move(prefix)), m_folder(std::move(folder)), m_inMemory(std::move(inMemory)) {
+    Start();
+}
+
+FileServer::FileServer(std::string prefix, std::string folder,
+                       std::map<std::string, std::string> inMemory,
+                       const std::string& certificateFile, const std::string& keyFile)
+    : m_prefix(std::move(prefix)), m_folder(std::move(folder)), m_inMemory(std::move(inMemory)) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    if (!ctx || SSL_CTX_use_certificate_chain_file(ctx, certificateFile.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(ctx, keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+        SSL_CTX_free(ctx);
+        return; // Port() stays 0
+    }
+    m_tls = ctx;
+    Start();
+}
+
+void FileServer::Start() {
     m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -36,10 +55,11 @@ FileServer::~FileServer() {
         m_thread.join();
     if (m_listen >= 0)
         close(m_listen);
+    SSL_CTX_free(static_cast<SSL_CTX*>(m_tls));
 }
 
 std::string FileServer::Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    return (m_tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(m_port) + path;
 }
 
 void FileServer::Serve() {
@@ -55,23 +75,38 @@ void FileServer::Serve() {
     }
 }
 
-namespace {
-bool SendAll(int fd, const std::string& bytes) {
-    for (std::size_t sent = 0; sent < bytes.size();) {
-        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+bool FileServer::Send(int fd, void* tls, const char* data, std::size_t size) {
+    for (std::size_t sent = 0; sent < size;) {
+        const long n = tls ? SSL_write(static_cast<SSL*>(tls), data + sent, int(size - sent))
+                           : long(send(fd, data + sent, size - sent, MSG_NOSIGNAL));
         if (n <= 0)
             return false;
         sent += std::size_t(n);
     }
     return true;
 }
-} // namespace
 
 void FileServer::Answer(int fd) {
+    // The TLS session, when there is one, ends (close_notify) before the socket closes.
+    struct Session {
+        SSL* ssl = nullptr;
+        ~Session() {
+            if (ssl) {
+                SSL_shutdown(ssl);
+                SSL_free(ssl);
+            }
+        }
+    } session;
+    if (m_tls) {
+        session.ssl = SSL_new(static_cast<SSL_CTX*>(m_tls));
+        if (!session.ssl || SSL_set_fd(session.ssl, fd) != 1 || SSL_accept(session.ssl) != 1)
+            return;
+    }
     std::string request;
     char buffer[4096];
     while (request.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        const long n = session.ssl ? SSL_read(session.ssl, buffer, sizeof buffer)
+                                   : long(recv(fd, buffer, sizeof buffer, 0));
         if (n <= 0)
             return;
         request.append(buffer, std::size_t(n));
@@ -102,8 +137,16 @@ void FileServer::Answer(int fd) {
                              "\r\nContent-Length: " + std::to_string(found ? size : 0) +
                              "\r\nConnection: close\r\n\r\n";
     const std::string answer = head + body;
-    bool sent = SendAll(fd, answer);
-    for (off_t offset = 0; sent && file >= 0 && offset < size;)
+    bool sent = Send(fd, session.ssl, answer.data(), answer.size());
+    if (session.ssl) {
+        std::string block(256 * 1024, '\0');
+        for (off_t offset = 0; sent && file >= 0 && offset < size;) {
+            const ssize_t n = pread(file, block.data(), block.size(), offset);
+            sent = n > 0 && Send(fd, session.ssl, block.data(), std::size_t(n));
+            offset += n > 0 ? n : 0;
+        }
+    }
+    for (off_t offset = 0; !session.ssl && sent && file >= 0 && offset < size;)
         sent = sendfile(fd, file, &offset, std::size_t(size - offset)) > 0;
     if (file >= 0)
         close(file);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <thread>
@@ -18,19 +19,26 @@ public:
     // Serves prefix + "<relative path>" from folder, and the paths of inMemory (which win) from
     // memory, from now on; Port() is 0 if it could not listen.
     FileServer(std::string prefix, std::string folder, std::map<std::string, std::string> inMemory);
+    // The same over https, with that certificate chain and key (PEM files); Port() is 0 when
+    // they cannot be used either.
+    FileServer(std::string prefix, std::string folder, std::map<std::string, std::string> inMemory,
+               const std::string& certificateFile, const std::string& keyFile);
     ~FileServer();
     FileServer(const FileServer&) = delete;
     FileServer& operator=(const FileServer&) = delete;
 
     int Port() const { return m_port; }
-    std::string Url(const std::string& path) const;
+    std::string Url(const std::string& path) const; // http:// or https://
 
 private:
+    void Start();
     void Serve();
     void Answer(int fd);
+    bool Send(int fd, void* tls, const char* data, std::size_t size);
 
     const std::string m_prefix, m_folder;
     const std::map<std::string, std::string> m_inMemory;
+    void* m_tls = nullptr; // SSL_CTX when speaking https
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stopping = false;

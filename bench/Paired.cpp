@@ -131,7 +131,7 @@ void AdoptOrphans() {
     prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 
-int KillOrphans() {
+int KillOrphans(int keep) {
     const pid_t self = getpid();
     std::vector<pid_t> children;
     if (DIR* proc = opendir("/proc")) {
@@ -149,7 +149,7 @@ int KillOrphans() {
             char state = 0;
             int ppid = 0;
             if (std::sscanf(line.c_str() + nameEnd + 1, " %c %d", &state, &ppid) == 2 &&
-                ppid == self)
+                ppid == self && pid != keep)
                 children.push_back(pid);
         }
         closedir(proc);

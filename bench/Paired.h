@@ -70,7 +70,8 @@ FileBytes ReadWholeFile(const char* path);
 // Makes this process the adopter of its orphaned descendants (a program the measured process
 // starts and leaves running), so that KillOrphans can end them between runs.
 void AdoptOrphans();
-// Kills and reaps every child of this process that is still running; returns how many.
-int KillOrphans();
+// Kills and reaps every child of this process that is still running but keep (a server the
+// benchmark runs itself); returns how many.
+int KillOrphans(int keep = -1);
 
 } // namespace bench

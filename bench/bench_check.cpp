@@ -18,6 +18,9 @@
 #include "norvpatch/NorvPatch.h"
 #include "tests/norvpatch/LoopbackServer.h"
 #include "tests/norvpatch/Support.h"
+#include "tests/norvpatch/TestCertificates.h"
+#include <fstream>
+#include <openssl/evp.h>
 
 using namespace testing_support;
 
@@ -107,10 +110,85 @@ Line Measure(const std::string& label, const std::string& server, const std::str
     return line;
 }
 
+// The child's side of a first check: one NR_CheckForPatch in a fresh process, its time (ms) and
+// result written to out.
+int FirstCheck(const std::string& server, const std::string& out) {
+    LibraryConfig config;
+    config.parent = nullptr;
+    config.servers = {server};
+    Configure(config);
+    const bench::Watchdog watchdog(60, "NR_CheckForPatch");
+    QElapsedTimer clock;
+    clock.start();
+    const NR_RESULT r = NR_CheckForPatch(false);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    std::ofstream(out) << ms << " " << r << "\n";
+    return 0;
+}
+
+double Sha512Seconds(const std::string& text) {
+    QElapsedTimer clock;
+    clock.start();
+    unsigned char digest[64];
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha512(), nullptr);
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+struct FirstLine {
+    std::string label;
+    NR_RESULT result = NR_PATCH_FOUND;
+    std::vector<double> ratio, checkMs, curlMs, shaMs;
+};
+
+// The first check of a process (a child of this one, timed from the call to its return) against
+// curl fetching the same file the same way plus one SHA-512 pass over it, in pairs.
+FirstLine MeasureFirst(const std::string& label, const std::string& self, const std::string& url,
+                       const std::vector<std::string>& curlOptions, const std::string& text,
+                       const std::string& scratch, int rounds) {
+    FirstLine line;
+    line.label = label;
+    const std::string out = scratch + "/first.txt";
+    std::vector<std::string> curl = {"/usr/bin/curl", "-s", "-f", "-o", "/dev/null"};
+    curl.insert(curl.end(), curlOptions.begin(), curlOptions.end());
+    curl.push_back(url + "catalogue.ini");
+    for (int round = 0; round < rounds; ++round) {
+        double checkMs = 0, curlSeconds = 0, shaSeconds = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == (round % 2 == 0)) {
+                const bench::ProcessRun c = bench::RunProcess(curl, 60);
+                curlSeconds = c.seconds;
+                shaSeconds = Sha512Seconds(text);
+                if (!c.Ok())
+                    std::fprintf(stderr, "curl failed (status %d)\n", c.status);
+            } else {
+                bench::RunProcess({self, "--first", url, out}, 60);
+                std::ifstream in(out);
+                int r = 0;
+                in >> checkMs >> r;
+                if (r != NR_PATCH_FOUND)
+                    line.result = NR_RESULT(r);
+            }
+        }
+        line.ratio.push_back(checkMs / ((curlSeconds + shaSeconds) * 1e3));
+        line.checkMs.push_back(checkMs);
+        line.curlMs.push_back(curlSeconds * 1e3);
+        line.shaMs.push_back(shaSeconds * 1e3);
+    }
+    return line;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     bench::UseLoopbackEnvironment();
+    for (const char* name : {"SSL_CERT_FILE", "SSL_CERT_DIR", "no_proxy", "NO_PROXY"})
+        unsetenv(name);
+    if (argc == 4 && std::string(argv[1]) == "--first") {
+        QApplication app(argc, argv);
+        return FirstCheck(argv[2], argv[3]);
+    }
+    unsetenv("CURL_CA_BUNDLE");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     std::vector<int> counts;
@@ -119,12 +197,19 @@ int main(int argc, char** argv) {
     if (counts.empty())
         counts = {10, 1000, 100000};
 
-    LoopbackServer server;
-    if (server.Port() == 0) {
+    QTemporaryDir dir;
+    const TestCertificates certs = MakeTestCertificates(dir.path().toStdString());
+    if (!certs.ok) {
+        std::fprintf(stderr, "cannot make the https server's certificates\n");
+        return 1;
+    }
+    setenv("CURL_CA_BUNDLE", certs.caFile.c_str(), 1); // the library's (and its children's)
+    LoopbackServer server, https(certs.server);
+    if (server.Port() == 0 || https.Port() == 0) {
         std::fprintf(stderr, "cannot listen on loopback\n");
         return 1;
     }
-    QTemporaryDir dir;
+    std::vector<FirstLine> firsts;
     // The serials the checks accept are recorded here, not in the user's own state folder.
     QTemporaryDir state;
     setenv("XDG_STATE_HOME", state.path().toLocal8Bit().constData(), 1);
@@ -142,6 +227,7 @@ int main(int argc, char** argv) {
         }
         server.Serve("/" + name + "/catalogue.ini", catalogue);
         server.Serve("/" + name + "/catalogue.ini.sig", signature);
+        https.Serve("/" + name + "/catalogue.ini", catalogue);
 
         char size[64];
         std::snprintf(size, sizeof size, "%d products (%.2f MB)", products,
@@ -149,6 +235,18 @@ int main(int argc, char** argv) {
         lines.push_back(Measure(std::string(size) + ", folder feed", feed, file, rounds));
         lines.push_back(Measure(std::string(size) + ", signed http feed",
                                 server.Url("/" + name + "/"), file, rounds));
+        lines.push_back(
+            Measure(std::string(size) + ", https feed", https.Url("/" + name + "/"), file, rounds));
+        if (products != counts.back())
+            continue;
+        // Only the largest: the first check of a process, against curl and one SHA-512 pass.
+        const std::string self = QCoreApplication::applicationFilePath().toStdString();
+        firsts.push_back(MeasureFirst(std::string(size) + ", signed http feed", self,
+                                      server.Url("/" + name + "/"), {}, catalogue,
+                                      dir.path().toStdString(), rounds));
+        firsts.push_back(MeasureFirst(std::string(size) + ", https feed", self,
+                                      https.Url("/" + name + "/"), {"--cacert", certs.caFile},
+                                      catalogue, dir.path().toStdString(), rounds));
     }
 
     std::printf("NR_CheckForPatch against one plain read of the catalogue file, %d interleaved "
@@ -167,6 +265,22 @@ int main(int argc, char** argv) {
                     bench::Describe(bench::SpreadOf(l.checkMs), "%.2f").c_str());
         std::printf("  read (ms)          %s\n",
                     bench::Describe(bench::SpreadOf(l.readMs), "%.3f").c_str());
+    }
+    std::printf("\nThe first NR_CheckForPatch of a process (from the call to its return) against "
+                "curl -o /dev/null of the same catalogue (spawn to exit) plus one SHA-512 pass "
+                "over it, %d interleaved pairs, ratio = check / (curl + SHA-512)\n",
+                rounds);
+    for (const FirstLine& l : firsts) {
+        std::printf("\n%s, first check\n", l.label.c_str());
+        if (l.result != NR_PATCH_FOUND)
+            std::printf("  REFUSED: a check returned %d (%s)\n", l.result, ResultName(l.result));
+        std::printf("  ratio              %s\n", bench::Describe(bench::SpreadOf(l.ratio)).c_str());
+        std::printf("  check (ms)         %s\n",
+                    bench::Describe(bench::SpreadOf(l.checkMs), "%.1f").c_str());
+        std::printf("  curl (ms)          %s\n",
+                    bench::Describe(bench::SpreadOf(l.curlMs), "%.1f").c_str());
+        std::printf("  SHA-512 (ms)       %s\n",
+                    bench::Describe(bench::SpreadOf(l.shaMs), "%.1f").c_str());
     }
     return 0;
 }

@@ -4,7 +4,9 @@
 //     nothing (/bin/true);
 //   - with the real library on the demo folder feed (build/demo-feed);
 //   - with the real library on the same feed served by a loopback HTTP server in this process,
-//     its catalogue signed with the build tree's key (by the build tree's signing tool).
+//     its catalogue signed with the build tree's key (by the build tree's signing tool);
+//   - the same feed over https (a CA made for the run, named by CURL_CA_BUNDLE);
+//   - the http feed through a local proxy (Debian's tinyproxy, named by http_proxy).
 // Each driver runs from a folder of its own (copies of the driver and the library beside a
 // settings file written for the purpose), so nothing in build/bin is touched. A run that has not
 // ended within the timeout is killed and its line says it did not finish.
@@ -20,15 +22,21 @@
 
 #include "bench/FileServer.h"
 #include "bench/Paired.h"
+#include "tests/norvpatch/TestCertificates.h"
+#include "tests/norvpatch/TinyProxy.h"
 
 namespace {
 namespace fs = std::filesystem;
 using bench::ProcessRun;
 
 struct Subject {
-    Subject(std::string name, fs::path driver) : name(std::move(name)), driver(std::move(driver)) {}
+    Subject(std::string name, fs::path driver,
+            std::vector<std::pair<std::string, std::string>> environment = {})
+        : name(std::move(name)), driver(std::move(driver)), environment(std::move(environment)) {}
     std::string name;
     fs::path driver;
+    // Set for the driver's runs only (the minimal program runs without them).
+    std::vector<std::pair<std::string, std::string>> environment;
     std::vector<double> wallRatio, rssRatio, wallMs, rssMib, floorWallMs, floorRssMib;
     std::string stopped; // why the subject was given up, or empty
 };
@@ -90,9 +98,15 @@ ProcessRun RunFloor(double timeout) {
     return bench::RunProcess({MINIMAL_QT_EXE}, timeout);
 }
 
+int g_keep = -1; // the proxy, a child of this process that outlives every run
+
 ProcessRun RunDriver(const Subject& s, double timeout) {
+    for (const auto& [name, value] : s.environment)
+        setenv(name.c_str(), value.c_str(), 1);
     const ProcessRun run = bench::RunProcess({s.driver.string(), "-download"}, timeout);
-    bench::KillOrphans(); // the patch the driver started, left running when it quit
+    for (const auto& [name, value] : s.environment)
+        unsetenv(name.c_str());
+    bench::KillOrphans(g_keep); // the patch the driver started, left running when it quit
     return run;
 }
 
@@ -143,16 +157,39 @@ int main(int argc, char** argv) {
     }
     const bench::FileServer server("/demo-feed/", NORVPATCH_DEMO_FEED,
                                    {{"/demo-feed/catalogue.ini.sig", signature}});
-    if (server.Port() == 0) {
+    const testing_support::TestCertificates certs =
+        testing_support::MakeTestCertificates(scratch.string());
+    if (!certs.ok) {
+        std::fprintf(stderr, "cannot make the https server's certificates\n");
+        return 1;
+    }
+    const bench::FileServer https("/demo-feed/", NORVPATCH_DEMO_FEED, {},
+                                  certs.server.certificateFile, certs.server.keyFile);
+    if (server.Port() == 0 || https.Port() == 0) {
         std::fprintf(stderr, "cannot listen on loopback\n");
         return 1;
     }
+    const testing_support::TinyProxy proxy;
+    if (!proxy.Running()) {
+        std::fprintf(stderr, "cannot start tinyproxy: %s\n", proxy.Problem().c_str());
+        return 1;
+    }
+    g_keep = proxy.Pid();
+    // Whichever of the CA variables the machine sets, the run's CA is the one that counts.
+    for (const char* name : {"CURL_CA_BUNDLE", "SSL_CERT_FILE", "SSL_CERT_DIR"})
+        unsetenv(name);
     std::vector<Subject> subjects = {
         {"fake library", DriverFolder(scratch, "fake", FAKE_LIBRARY, "")},
         {"real library, demo folder feed",
          DriverFolder(scratch, "folder", NORVPATCH_LIBRARY, NORVPATCH_DEMO_FEED)},
         {"real library, signed loopback http feed",
          DriverFolder(scratch, "http", NORVPATCH_LIBRARY, server.Url("/demo-feed/"))},
+        {"real library, loopback https feed",
+         DriverFolder(scratch, "https", NORVPATCH_LIBRARY, https.Url("/demo-feed/")),
+         {{"CURL_CA_BUNDLE", certs.caFile}}},
+        {"real library, signed http feed through a local proxy (tinyproxy)",
+         DriverFolder(scratch, "proxy", NORVPATCH_LIBRARY, server.Url("/demo-feed/")),
+         {{"http_proxy", "http://127.0.0.1:" + std::to_string(proxy.Port())}}},
     };
 
     // One run of each first, unmeasured: it fills the page cache, and a subject that cannot

@@ -7,10 +7,11 @@
 //   the windows paint and Cancel answers.
 // - A transfer's worker (Transfer.h): one per Transfer, owned by it, started here by
 //   RunTransfer and joined before RunTransfer returns (the Transfer's destructor joins it too).
-//   The transfer's sink, its Begin and its onFinished run on it, and so does the network
-//   part's own event loop (QtNetworkPart.cpp) for https and proxied requests; Qt Network adds
-//   a thread of its own for its HTTP work, which Qt owns.
-// - A name look-up (PlainHttp.cpp): getaddrinfo on a detached thread that shares only the
+//   The transfer's sink and its Begin run on it, and so do the library's own HTTP client
+//   (HttpClient.h) with its TLS handshakes, and the network part's own event loop
+//   (QtNetworkPart.cpp) for what that client hands on; Qt Network adds a thread of its own for
+//   its HTTP work, which Qt owns.
+// - A name look-up (HttpClient.cpp): getaddrinfo on a detached thread that shares only the
 //   answer's record with the worker, so that the worker, and with it Cancel, never waits for a
 //   name server. The last of the two to let go frees the record.
 // - A patch's writer and hasher (PatchWriter.h): two threads owned by the PatchWriter, started

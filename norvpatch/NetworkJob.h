@@ -1,9 +1,9 @@
 // The seam between a Transfer (in libNorvPatch.so) and what runs its network requests: the
-// library's own plain-http client (PlainHttp.h) for http without a proxy or a login in the URL,
-// and for everything else the network part (libNorvPatchNetwork.so, on Qt Network). The network
-// part is loaded the first time it is needed, so that a program which reads only folder,
-// file:// and direct http feeds, or never checks at all, loads no network stack. Only virtual
-// calls cross the seam, so the network part needs no symbol of libNorvPatch.so.
+// library's own http client (HttpClient.h) for http and https, direct or through an http proxy,
+// and for the rest (a socks5 proxy, a login in the URL, a proxy login in a scheme other than
+// basic) the network part (libNorvPatchNetwork.so, on Qt Network). The network part is loaded
+// the first time it is needed, so that a program which never needs it loads no network stack.
+// Only virtual calls cross the seam, so the network part needs no symbol of libNorvPatch.so.
 #pragma once
 
 #include <cstdint>

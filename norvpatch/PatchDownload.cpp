@@ -7,8 +7,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <signal.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +32,26 @@ constexpr std::uint64_t kSmallWork = 256 * 1024;
 
 // "<file>.part-<pid>-" of a process that no longer exists: left by a process that was killed.
 // A live process, even an unrelated one that got the pid again, keeps its files.
+// The pid in the rest of a part file's name ("<pid>-XXXXXX"), as this library writes it: plain
+// decimal digits without a leading zero that fit a pid. Anything else gives 0, so that a name the
+// library did not make (a sign, a blank, a number cut down to some other process's) is left
+// alone rather than read leniently into the pid of a process that is gone.
+pid_t PidOfPartName(std::string_view rest) {
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || dash == 0 || rest.size() - dash - 1 != 6 ||
+        rest[0] == '0')
+        return 0;
+    long long pid = 0;
+    for (const char c : rest.substr(0, dash)) {
+        if (c < '0' || c > '9')
+            return 0;
+        pid = pid * 10 + (c - '0');
+        if (pid > std::numeric_limits<pid_t>::max())
+            return 0;
+    }
+    return pid_t(pid);
+}
+
 void RemoveStaleParts(const std::string& destination) {
     const QFileInfo info(QString::fromStdString(destination));
     const std::string folder = info.absolutePath().toStdString();
@@ -41,9 +63,8 @@ void RemoveStaleParts(const std::string& destination) {
         const std::string name = e->d_name;
         if (name.compare(0, prefix.size(), prefix) != 0)
             continue;
-        char* end = nullptr;
-        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
-        if (pid <= 0 || *end != '-' || std::strlen(end + 1) != 6)
+        const pid_t pid = PidOfPartName(std::string_view(name).substr(prefix.size()));
+        if (pid <= 0)
             continue;
         if (kill(pid_t(pid), 0) == 0 || errno != ESRCH)
             continue;

@@ -12,10 +12,11 @@
 #include <unistd.h>
 
 #include "norvpatch/Feed.h"
+#include "norvpatch/HttpClient.h"
 #include "norvpatch/Limits.h"
 #include "norvpatch/Log.h"
 #include "norvpatch/NetworkJob.h"
-#include "norvpatch/PlainHttp.h"
+#include "norvpatch/TlsPart.h"
 
 namespace norvpatch {
 
@@ -107,10 +108,13 @@ private:
 Transfer::Transfer(std::string url, const NetworkSettings& settings, Sink sink)
     : m_url(std::move(url)), m_settings(settings), m_sink(std::move(sink)) {
     const std::string scheme = SchemeOf(m_url);
-    m_direct = scheme == "http" && PlainHttpTakes(m_url, m_settings.proxy);
-    // Loaded here, on the thread that sets transfers up, rather than on a worker; not at all
-    // while the library's own client takes every URL.
-    if ((scheme == "http" || scheme == "https") && !m_direct)
+    m_direct = HttpClientTakes(m_url, m_settings.proxy);
+    // Loaded here, on the thread that sets transfers up, rather than on a worker: TLS for the
+    // library's own client's https, the network part for what that client does not take (not
+    // at all while the client takes every URL).
+    if (m_direct && scheme == "https")
+        TlsPart();
+    else if ((scheme == "http" || scheme == "https") && !m_direct)
         NetworkPart();
 }
 
@@ -161,7 +165,7 @@ void Transfer::Run() {
         Job job(*this);
         std::string why;
         if (m_direct) {
-            RunPlainHttp(job);
+            RunHttpClient(job);
         } else if (const RunNetworkJob run = NetworkPart(&why)) {
             run(job);
         } else {

@@ -3,9 +3,10 @@
 // from any thread; Cancel() ends the transfer promptly from any thread.
 //
 // file:// URLs are read directly, and only when they name a regular file (a FIFO, a device or
-// a folder is refused before it is opened, so nothing can block). Plain http without a proxy or
-// a login in the URL goes through the library's own client (PlainHttp.h); https, and http
-// through a proxy, through the network part (NetworkJob.h), loaded on the first such transfer.
+// a folder is refused before it is opened, so nothing can block). http and https, direct or
+// through an http proxy, go through the library's own client (HttpClient.h, TLS loaded with the
+// first https transfer); a socks5 proxy or a login in the URL through the network part
+// (NetworkJob.h), loaded on the first such transfer.
 // Redirects (at most 5, to http or https only) are followed hop by hop, so that the outcome can
 // say whether any request on the way was plain http.
 #pragma once
@@ -127,7 +128,7 @@ private:
     void Fail(TransferFailure failure, std::string error);
 
     std::string m_url;
-    bool m_direct = false; // the library's own plain-http client takes it (PlainHttp.h)
+    bool m_direct = false; // the library's own http client takes it (HttpClient.h)
     NetworkSettings m_settings;
     Sink m_sink;
     Begin m_begin;

@@ -23,7 +23,7 @@ else
         clang libclang-rt-14-dev
         qt6-base-dev libgl-dev
         libgtest-dev libgmock-dev
-        libssl-dev nettle-dev
+        libssl-dev libgnutls28-dev nettle-dev
         fonts-dejavu-core
         xvfb xauth tinyproxy curl
     )

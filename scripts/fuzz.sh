@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets of tests/fuzz/ with clang into build-fuzz/ and runs each for
 # FUZZ_SECONDS (default 30) from its seed corpus in the tree, printing how many inputs it ran.
 # New inputs go to a scratch corpus, never into the tree; a failing input is kept and named.
-# Name targets to run only those (profile, feed, command_line). Longer runs: tests/fuzz/README.md.
+# Name targets to run only those (profile, feed, command_line, http). Longer runs: tests/fuzz/README.md.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/deps.sh"
@@ -15,7 +15,7 @@ cmake --build "$build" -j "$(nproc)"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failed=0
-for target in "${@:-profile feed command_line}"; do
+for target in "${@:-profile feed command_line http}"; do
     for t in $target; do
         mkdir -p "$scratch/$t" "$build/crashes"
         log=$scratch/$t.log

@@ -12,6 +12,7 @@
 
 #include "patchclient/AutoUpdate.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Watchdog.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ Outcome RunCopy(const QString& folder, const char* pszLibrary) {
     process.start(exe, {QStringLiteral("-download")});
     Outcome outcome;
     // A guard only: a program that showed a window would wait for a user.
-    outcome.bFinished = process.waitForFinished(60000);
+    const testing_support::Watchdog::Waiting waiting("the program started with -download to end");
+    outcome.bFinished = process.waitForFinished(testing_support::kChildProcessSeconds * 1000);
     if (!outcome.bFinished) {
         process.kill();
         process.waitForFinished();
@@ -76,7 +78,8 @@ TEST_P(StartUpFails, NamingWhatIsMissingAndWhere) {
     TempFolder temp;
     const QString folder = QString::fromStdString(std::filesystem::canonical(temp.Path()));
     const Outcome outcome = RunCopy(folder, GetParam().pszLibrary);
-    ASSERT_TRUE(outcome.bFinished) << "the program did not end";
+    ASSERT_TRUE(outcome.bFinished)
+        << "the program did not end within " << testing_support::kChildProcessSeconds << " s";
     EXPECT_EQ(outcome.status, QProcess::NormalExit);
     EXPECT_NE(outcome.nExitCode, 0);
     EXPECT_TRUE(outcome.strStdErr.contains(QString::fromUtf8(GetParam().pszNamed)))
@@ -110,7 +113,9 @@ TEST_P(StartUpBeside, ABrokenLibraryIsNeverReplacedByAnother) {
     env.insert(QStringLiteral("FAKE_NORVPATCH_PATCH_FILE"), QStringLiteral("/bin/true"));
     process.setProcessEnvironment(env);
     process.start(exe, {QStringLiteral("-download")});
-    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_TRUE(process.waitForFinished(testing_support::kChildProcessSeconds * 1000))
+        << "the program started with -download had not ended after "
+        << testing_support::kChildProcessSeconds << " s";
     const QString strStdErr = QString::fromLocal8Bit(process.readAllStandardError());
     if (bBroken) {
         EXPECT_NE(process.exitCode(), 0);

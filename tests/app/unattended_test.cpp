@@ -13,6 +13,7 @@
 #include "tests/fake/FakeNorvPatch.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Watchdog.h"
 #include "ui/PatchDriverDlg.h"
 
 namespace {
@@ -42,7 +43,9 @@ TEST(Unattended, TheProgramRunsTheSequenceAndEndsWithStatusZero) {
     process.setProcessEnvironment(env);
     process.start(QString::fromStdString(strExe), {"-DownLoad", "ignored.txt"});
     // A guard only: a program that showed its window or a box would wait for a user.
-    ASSERT_TRUE(process.waitForFinished(60000)) << "the program did not end by itself";
+    ASSERT_TRUE(process.waitForFinished(testing_support::kChildProcessSeconds * 1000))
+        << "the program did not end by itself within " << testing_support::kChildProcessSeconds
+        << " s";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 

@@ -56,14 +56,19 @@ public:
 };
 
 TEST_F(DownloadTest, VerifiedPatchLandsInThePatchFolderExecutableForItsOwner) {
-    ASSERT_EQ(Download(Basic()), NR_PATCH_DOWNLOADED);
+    // No umask to take the others' bits away: the mode is the library's own doing.
+    const mode_t umaskBefore = umask(0);
+    const NR_RESULT result = Download(Basic());
+    umask(umaskBefore);
+    ASSERT_EQ(result, NR_PATCH_DOWNLOADED);
     const std::string expected = patchFolder + "/NorvDemoPatch";
     EXPECT_EQ(PatchFile(), expected);
     EXPECT_EQ(ReadFile(expected), kPatch);
     EXPECT_EQ(FilesIn(patchFolder), std::vector<std::string>{"NorvDemoPatch"});
     struct stat st {};
     ASSERT_EQ(stat(expected.c_str(), &st), 0);
-    EXPECT_TRUE(st.st_mode & S_IXUSR);
+    // Exactly the owner's read, write and execute, and nothing for anybody else.
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0700)) << std::oct << (st.st_mode & 07777);
 }
 
 TEST_F(DownloadTest, HostFromAFolderHostListIsResolvedAgainstTheServer) {

@@ -12,6 +12,7 @@
 
 #include "tests/norvpatch/LoopbackServer.h"
 #include "tests/norvpatch/Support.h"
+#include "tests/support/Watchdog.h"
 
 using namespace testing_support;
 
@@ -88,13 +89,16 @@ TEST_P(DriverRun, UnattendedDownloadEndsByItselfWithThePatchStarted) {
     driver.setWorkingDirectory(folder);
     driver.start(folder + "/PatchDriver", {"-download"});
     // A bound only: a run that waits for a person would never end.
-    const bool ended = driver.waitForFinished(60000);
+    const Watchdog::Waiting waiting("the driver's -download run to end");
+    const bool ended = driver.waitForFinished(kChildProcessSeconds * 1000);
     if (!ended) {
         driver.kill();
         driver.waitForFinished();
     }
     const std::string trace = ReadFile(home + "/trace.log");
-    ASSERT_TRUE(ended) << "still waiting after 60 s\n" << trace;
+    ASSERT_TRUE(ended) << "the driver's -download run had not ended after " << kChildProcessSeconds
+                       << " s\n"
+                       << trace;
     EXPECT_EQ(driver.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(driver.exitCode(), 0) << driver.readAllStandardError().toStdString();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
+#include <chrono>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <poll.h>
@@ -130,6 +131,13 @@ void LoopbackServer::SetFault(const std::string& path, Fault fault) {
 void LoopbackServer::ServeRaw(const std::string& path, std::string answer) {
     std::lock_guard lock(m_mutex);
     m_routes[path].raw = std::make_shared<const std::string>(std::move(answer));
+    m_routes[path].reset = false;
+}
+
+void LoopbackServer::ServeRawThenReset(const std::string& path, std::string answer) {
+    std::lock_guard lock(m_mutex);
+    m_routes[path].raw = std::make_shared<const std::string>(std::move(answer));
+    m_routes[path].reset = true;
 }
 
 void LoopbackServer::Redirect(const std::string& path, const std::string& location) {
@@ -168,6 +176,7 @@ void LoopbackServer::AcceptLoop() {
 }
 
 void LoopbackServer::Handle(int fd) {
+    bool reset = false;
     {
         Connection c(fd, static_cast<SSL_CTX*>(m_tls));
         std::string head;
@@ -180,19 +189,27 @@ void LoopbackServer::Handle(int fd) {
         }
         // A client that connects and closes (or sends no complete request line) gets nothing.
         if (c.Ok() && head.find("\r\n") != std::string::npos)
-            Answer(c, head);
-        shutdown(fd, SHUT_WR);
-        // Let the client read everything before the socket goes away.
-        pollfd p{fd, POLLIN, 0};
-        while (poll(&p, 1, 2000) > 0 && recv(fd, buf, sizeof buf, 0) > 0) {
+            reset = !Answer(c, head);
+        if (!reset) {
+            shutdown(fd, SHUT_WR);
+            // Let the client read everything before the socket goes away.
+            pollfd p{fd, POLLIN, 0};
+            while (poll(&p, 1, 2000) > 0 && recv(fd, buf, sizeof buf, 0) > 0) {
+            }
         }
+    }
+    if (reset) {
+        // Time for the client to read the answer; then close() sends RST.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const linger now{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
     }
     std::lock_guard lock(m_mutex);
     m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), fd), m_clients.end());
     close(fd);
 }
 
-void LoopbackServer::Answer(Connection& c, const std::string& head) {
+bool LoopbackServer::Answer(Connection& c, const std::string& head) {
     // "GET /path HTTP/1.1", or the absolute form a proxy may pass on.
     const size_t eol = head.find("\r\n");
     const std::string requestLine = head.substr(0, eol);
@@ -217,11 +234,11 @@ void LoopbackServer::Answer(Connection& c, const std::string& head) {
     if (!route.location.empty()) {
         c.SendAll("HTTP/1.1 302 Found\r\nLocation: " + route.location +
                   "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        return;
+        return true;
     }
     if (route.raw) {
         c.SendAll(*route.raw);
-        return;
+        return !route.reset;
     }
     if (!route.body && route.fault == Fault::None)
         route.fault = Fault::NotFound;
@@ -259,6 +276,22 @@ void LoopbackServer::Answer(Connection& c, const std::string& head) {
         if (c.SendAll(ok))
             c.SendAll(data, size);
         break;
+    case Fault::LateAnswer:
+    case Fault::PauseMidway: {
+        const bool late = route.fault == Fault::LateAnswer;
+        bool sending = late || (c.SendAll(ok) && c.SendAll(data, size / 2));
+        {
+            std::unique_lock lock(m_mutex);
+            m_stopped.wait_for(lock, std::chrono::milliseconds(late ? 500 : 1000),
+                               [this] { return m_stopping; });
+            sending = sending && !m_stopping;
+        }
+        if (sending && late)
+            sending = c.SendAll(ok);
+        if (sending)
+            c.SendAll(data + (late ? 0 : size / 2), size - (late ? 0 : size / 2));
+        break;
+    }
     case Fault::Truncate:
         if (c.SendAll(ok))
             c.SendAll(data, size / 2);
@@ -271,18 +304,30 @@ void LoopbackServer::Answer(Connection& c, const std::string& head) {
         m_stopped.wait(lock, [this] { return m_stopping; });
         break;
     }
-    case Fault::Trickle: {
+    case Fault::Trickle:
+    case Fault::QuickThenTrickle:
+    case Fault::Paced: {
         bool sending = c.SendAll(ok);
+        size_t sent = 0;
+        if (route.fault == Fault::QuickThenTrickle) {
+            sending = sending && c.SendAll(data, size / 2);
+            sent = size / 2;
+        }
+        const size_t part = route.fault == Fault::Paced ? (size + 19) / 20 : 1;
+        const auto pause = std::chrono::milliseconds(route.fault == Fault::Paced ? 100 : 300);
         std::unique_lock lock(m_mutex);
-        for (size_t i = 0; sending && i < size && !m_stopping; ++i) {
+        while (sending && sent < size && !m_stopping) {
+            const size_t n = std::min(part, size - sent);
             lock.unlock();
-            sending = c.SendAll(data + i, 1);
+            sending = c.SendAll(data + sent, n);
+            sent += n;
             lock.lock();
-            m_stopped.wait_for(lock, std::chrono::milliseconds(300), [this] { return m_stopping; });
+            m_stopped.wait_for(lock, pause, [this] { return m_stopping; });
         }
         break;
     }
     }
+    return true;
 }
 
 } // namespace testing_support

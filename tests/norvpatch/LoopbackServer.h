@@ -15,13 +15,17 @@ namespace testing_support {
 
 enum class Fault {
     None,
-    NotFound,    // 404
-    ServerError, // 500
-    Stall,       // headers and half the body, then silence until the server stops
-    Truncate,    // headers promise the whole body; half is sent, then the connection closes
-    Trickle,     // headers, then one byte of the body every 300 ms
-    ProxyLogin,  // 407, asking for basic authentication whatever was sent (a proxy's answer)
-    Silent,      // the request is read and never answered until the server stops
+    NotFound,         // 404
+    ServerError,      // 500
+    Stall,            // headers and half the body, then silence until the server stops
+    Truncate,         // headers promise the whole body; half is sent, then the connection closes
+    Trickle,          // headers, then one byte of the body every 300 ms
+    QuickThenTrickle, // headers and half the body at once, then one byte every 300 ms
+    Paced,            // headers, then the body in 20 equal parts, one every 100 ms
+    LateAnswer,       // the request is read, and answered whole 500 ms later
+    PauseMidway,      // headers and half the body, a pause of 1 s, then the rest
+    ProxyLogin,       // 407, asking for basic authentication whatever was sent (a proxy's answer)
+    Silent,           // the request is read and never answered until the server stops
 };
 
 struct Request {
@@ -54,6 +58,9 @@ public:
     // Answers path with exactly these bytes (status line, header fields and body as they are
     // to be framed, or anything else), then closes the connection.
     void ServeRaw(const std::string& path, std::string answer);
+    // The same, then the connection is reset (RST) instead of closed, once the client has had
+    // time to read the answer.
+    void ServeRawThenReset(const std::string& path, std::string answer);
     // Answers path with "302 Found" to location.
     void Redirect(const std::string& path, const std::string& location);
     // Whether "Range: bytes=N-" on path gets 206 and the rest (else the whole body, 200).
@@ -68,13 +75,15 @@ private:
         Fault fault = Fault::None;
         std::string location;
         std::shared_ptr<const std::string> raw;
+        bool reset = false;
         bool ranges = false;
     };
     class Connection;
     void Listen();
     void AcceptLoop();
     void Handle(int fd);
-    void Answer(Connection& c, const std::string& head);
+    // False when the connection is to be reset rather than closed.
+    bool Answer(Connection& c, const std::string& head);
 
     void* m_tls = nullptr; // SSL_CTX when speaking HTTPS
     int m_listen = -1;

@@ -37,6 +37,12 @@ const std::string kChunks = Chunk(kThird, ";name=value") +
                             Chunk(kRest.substr(kRest.size() / 2));
 const std::string kLength = "Content-Length: " + std::to_string(kCatalogue.size()) + "\r\n";
 
+// An answer's head for the catalogue of exactly bytes, its blank line included.
+std::string HeadOf(std::size_t bytes) {
+    const std::string start = "HTTP/1.1 200 OK\r\n" + kLength + "X-Filler: ";
+    return start + std::string(bytes - start.size() - 4, 'x') + "\r\n\r\n";
+}
+
 // A loopback feed whose catalogue answer is whatever a row says; the check runs unattended with
 // the trace on, so that the reason can be read from it.
 class PlainHttpFeed : public ::testing::Test {
@@ -64,6 +70,7 @@ struct AnswerCase {
     const char* name;
     std::string answer; // the whole answer to the catalogue's request, as sent
     const char* reason; // null: the catalogue arrives whole and the patch is found
+    bool reset = false; // the server resets the connection after the answer instead of closing
 };
 void PrintTo(const AnswerCase& c, std::ostream* os) {
     *os << c.name;
@@ -73,7 +80,10 @@ class PlainHttpAnswer : public PlainHttpFeed, public ::testing::WithParamInterfa
 
 TEST_P(PlainHttpAnswer, IsReadAsFramedOrRefusedWithItsReason) {
     const AnswerCase& c = GetParam();
-    server.ServeRaw("/catalogue.ini", c.answer);
+    if (c.reset)
+        server.ServeRawThenReset("/catalogue.ini", c.answer);
+    else
+        server.ServeRaw("/catalogue.ini", c.answer);
     const NR_RESULT result = Check(server.Url("/"));
     if (!c.reason) {
         EXPECT_EQ(result, NR_PATCH_FOUND) << Trace();
@@ -97,6 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr},
         AnswerCase{"BodyUntilTheServerCloses",
                    "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + kCatalogue, nullptr},
+        AnswerCase{"BodyUntilTheServerResets",
+                   "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + kCatalogue,
+                   "the connection was reset before the end of the file", true},
+        AnswerCase{"ResetWithoutAnAnswer", "", "the server reset the connection without an answer",
+                   true},
+        AnswerCase{"ResetAfterTheWholeLength",
+                   "HTTP/1.1 200 OK\r\n" + kLength + "\r\n" + kCatalogue, nullptr, true},
+        AnswerCase{"FieldNameWithABlankBeforeItsColon",
+                   "HTTP/1.1 200 OK\r\nContent-Length : 3\r\n" + kLength + "\r\n" + kCatalogue,
+                   "the server's answer is not HTTP"},
         AnswerCase{"ContinueBeforeTheAnswer",
                    "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n" + kLength + "\r\n" +
                        kCatalogue,
@@ -111,9 +131,35 @@ INSTANTIATE_TEST_SUITE_P(
                    "HTTP/1.1 200 OK\r\nX-Filler: " + std::string(70000, 'x') + "\r\n" + kLength +
                        "\r\n" + kCatalogue,
                    "the server's answer has too long a header"},
+        AnswerCase{"HeadOfExactly64KiB", HeadOf(64 * 1024) + kCatalogue, nullptr},
+        AnswerCase{"HeadOneByteOver64KiB", HeadOf(64 * 1024 + 1) + kCatalogue,
+                   "the server's answer has too long a header"},
         AnswerCase{"NotHttp", "SSH-2.0-Server\r\n\r\n", "the server's answer is not HTTP"},
         AnswerCase{"ClosedWithoutAWord", "", "the server closed the connection without an answer"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A host list cut inside a url= line by a reset must fail as a host list, not send the download
+// to the cut URL.
+TEST_F(PlainHttpFeed, AHostListCutByAResetIsNoHostList) {
+    const std::string mirror = server.Url("/mirror/");
+    server.Serve("/catalogue.ini", kCatalogue);
+    const std::string hosts = "[Mirror]\nurl=" + mirror + "\n";
+    server.ServeRawThenReset("/hosts.ini", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" +
+                                               hosts.substr(0, hosts.size() - 8));
+    QTemporaryDir patches;
+    LibraryConfig s;
+    s.parent = nullptr;
+    s.servers = {server.Url("/")};
+    s.patchFolder = patches.path().toStdString();
+    ScopedEnv trace("NORVPATCH_LOG", log.c_str());
+    Configure(s);
+    EXPECT_EQ(NR_DownloadPatch(), NR_NO_HOST_LIST) << Trace();
+    EXPECT_NE(Trace().find("error=\"the connection was reset before the end of the file\""),
+              std::string::npos)
+        << Trace();
+    for (const Request& r : server.Requests())
+        EXPECT_EQ(r.path.rfind("/mirror", 0), std::string::npos) << r.path;
+}
 
 TEST_F(PlainHttpFeed, TheRequestNamesTheHostAndTheClientAndAsksForTheBytesAsTheyAre) {
     server.Serve("/catalogue.ini", kCatalogue);
@@ -256,11 +302,17 @@ TEST_P(RedirectHandedOver, CountsEveryHopAndNeedsTheSignature) {
         << Trace();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RedirectHandedOver,
-                         ::testing::Values(ChainCase{"FiveInAllArrive", 2, 3, nullptr},
-                                           ChainCase{"SixInAllAreTooMany", 3, 3,
-                                                     "more than 5 redirects"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, RedirectHandedOver,
+    ::testing::Values(ChainCase{"FiveInAllArrive", 2, 3, nullptr},
+                      ChainCase{"SixInAllAreTooMany", 3, 3, "more than 5 redirects"},
+                      // The count goes on across the hand-over, on
+                      // whichever side the last hop falls.
+                      ChainCase{"FiveMostlyOnPlainHttp", 4, 1, nullptr},
+                      ChainCase{"SixMostlyOnPlainHttp", 5, 1, "more than 5 redirects"},
+                      ChainCase{"FiveMostlyOnHttps", 1, 4, nullptr},
+                      ChainCase{"SixMostlyOnHttps", 1, 5, "more than 5 redirects"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a proxy, when the environment names one, takes the request instead ----
 
@@ -272,6 +324,7 @@ struct RouteCase {
     // kProxy: the proxy's URL; kServer: the server's address and port
     std::vector<std::pair<const char*, const char*>> environment;
     bool viaProxy;
+    const char* host = "127.0.0.1"; // the directory server's, on the loopback server's port
 };
 void PrintTo(const RouteCase& c, std::ostream* os) {
     *os << c.name;
@@ -298,7 +351,10 @@ TEST_P(ProxyEnvironment, DecidesWhetherTheProxyOrTheServerIsAsked) {
                   : std::string(value) == kServer ? serverAddress.c_str()
                                                   : value));
 
-    ASSERT_EQ(Check(server.Url("/")), NR_PATCH_FOUND) << Trace();
+    ASSERT_EQ(
+        Check("http://" + std::string(GetParam().host) + ":" + std::to_string(server.Port()) + "/"),
+        NR_PATCH_FOUND)
+        << Trace();
     EXPECT_EQ(proxy.CountRequests("/catalogue.ini"), GetParam().viaProxy ? 1 : 0);
     EXPECT_EQ(server.CountRequests("/catalogue.ini"), GetParam().viaProxy ? 0 : 1);
 }
@@ -321,7 +377,21 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"NoProxyHostAndItsPort", {{"http_proxy", kProxy}, {"no_proxy", kServer}}, false},
         RouteCase{"NoProxyHostOnAnotherPort",
                   {{"http_proxy", kProxy}, {"no_proxy", "127.0.0.1:1"}},
-                  true}),
+                  true},
+        // Names that end as the host's does are other hosts, and a domain that ends so is
+        // another domain; the host beside them still counts.
+        RouteCase{"NoProxyNamesThatEndAsTheHostDoes",
+                  {{"http_proxy", kProxy}, {"no_proxy", "calhost,xlocalhost"}},
+                  true,
+                  "localhost"},
+        RouteCase{"NoProxyDomainThatEndsAsTheHostDoes",
+                  {{"http_proxy", kProxy}, {"no_proxy", ".host,.calhost"}},
+                  true,
+                  "localhost"},
+        RouteCase{"NoProxyTheHostBesideNearMisses",
+                  {{"http_proxy", kProxy}, {"no_proxy", "xlocalhost, localhost ,calhost"}},
+                  false,
+                  "localhost"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -4,15 +4,20 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <algorithm>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <unistd.h>
+
+#include "tests/support/Watchdog.h"
 
 namespace testing_support {
 
@@ -246,46 +251,155 @@ void ReportReader::Poll() {
     }
 }
 
-UserScript::UserScript() {
+namespace {
+bool ShowsReport(QWidget* w) {
+    auto* report = w->findChild<QWidget*>("failureReport");
+    return report && report->window() == w && report->isVisible();
+}
+
+bool IsLibraryWindow(QWidget* w) {
+    return w->isVisible() && w->objectName().startsWith(QLatin1String("NorvPatch"));
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+} // namespace
+
+std::string OpenWindows() {
+    std::string names;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != AttendedWindow())
+            names += (names.empty() ? "" : ", ") + w->objectName().toStdString() +
+                     (ShowsReport(w) ? " (showing a failure report)" : "");
+    return names.empty() ? "none" : names;
+}
+
+void EndWindow(QWidget* window) {
+    if (ShowsReport(window) && Click(window, "closeButton"))
+        return;
+    if (Click(window, "cancelButton"))
+        return;
+    if (auto* dialog = qobject_cast<QDialog*>(window))
+        dialog->reject();
+}
+
+namespace {
+// The scripts alive now: while one still has steps to take, its own deadline decides, and its
+// failure names the window it waits for rather than the one that happens to be open.
+std::vector<const UserScript*>& LiveScripts() {
+    static std::vector<const UserScript*> scripts;
+    return scripts;
+}
+
+bool AScriptWaits() {
+    return std::any_of(LiveScripts().begin(), LiveScripts().end(),
+                       [](const UserScript* s) { return !s->Done(); });
+}
+} // namespace
+
+UserScript::UserScript() : m_since(std::chrono::steady_clock::now()) {
+    LiveScripts().push_back(this);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
     m_timer.start(10);
 }
 
 UserScript::~UserScript() {
     m_timer.stop();
+    std::erase(LiveScripts(), this);
+    Watchdog::SetWaitingFor("");
 }
 
 UserScript& UserScript::Then(const char* windowName, Action action) {
     m_steps.push_back({windowName, std::move(action)});
+    Waiting();
     return *this;
 }
 
 UserScript& UserScript::ThenReport(const char* windowName, Action action) {
     m_steps.push_back({windowName, std::move(action), true});
+    Waiting();
     return *this;
+}
+
+void UserScript::Waiting() {
+    if (m_steps.empty())
+        Watchdog::SetWaitingFor("");
+    else
+        Watchdog::SetWaitingFor("the window " + m_steps.front().window +
+                                (m_steps.front().report ? " to show a failure report" : ""));
 }
 
 void UserScript::Poll() {
     if (m_busy || m_steps.empty())
         return;
     QWidget* w = FindWindow(m_steps.front().window.c_str());
-    if (!w)
-        return;
-    if (m_steps.front().report) {
-        auto* report = w->findChild<QWidget*>("failureReport");
-        if (!report || !report->isVisible())
+    if (!w || (m_steps.front().report && !ShowsReport(w))) {
+        if (SecondsSince(m_since) < kWaitSeconds)
             return;
+        ADD_FAILURE() << "waited " << kWaitSeconds << " s for the window " << m_steps.front().window
+                      << (m_steps.front().report ? " to show a failure report" : "")
+                      << "; open: " << OpenWindows();
+        m_steps.clear();
+        Waiting();
+        for (QWidget* open : QApplication::topLevelWidgets())
+            if (IsLibraryWindow(open))
+                EndWindow(open);
+        return;
     }
     // Run from a fresh event: the polling timer does not fire again while its own slot is
-    // still inside a modal window that an action opened.
+    // still inside a modal window that an action opened. A window that went away meanwhile (a
+    // short step's progress window on a loaded machine) leaves its step waiting for the next.
     m_busy = true;
-    QTimer::singleShot(0, w, [this, w = QPointer<QWidget>(w)] {
+    QTimer::singleShot(0, &m_timer, [this, w = QPointer<QWidget>(w)] {
+        m_busy = false;
+        if (!w || !w->isVisible())
+            return;
         Step step = std::move(m_steps.front());
         m_steps.pop_front();
-        m_busy = false;
-        if (w)
-            step.action(w);
+        m_since = std::chrono::steady_clock::now();
+        Waiting();
+        step.action(w);
     });
+}
+
+WindowGuard::WindowGuard() {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+    m_timer.start(50);
+}
+
+WindowGuard::~WindowGuard() {
+    m_timer.stop();
+}
+
+void WindowGuard::Poll() {
+    std::erase_if(m_open, [](const Open& o) { return !o.window || !IsLibraryWindow(o.window); });
+    if (AScriptWaits()) {
+        m_open.clear(); // counted afresh once the script is done
+        return;
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!IsLibraryWindow(w))
+            continue;
+        auto open = std::find_if(m_open.begin(), m_open.end(),
+                                 [w](const Open& o) { return o.window == w; });
+        if (open == m_open.end()) {
+            m_open.push_back({w, std::chrono::steady_clock::now()});
+            continue;
+        }
+        if (SecondsSince(open->since) < kWaitSeconds)
+            continue;
+        ADD_FAILURE() << "the window " << w->objectName().toStdString() << " stayed open for "
+                      << kWaitSeconds << " s"
+                      << (ShowsReport(w) ? ", showing a failure report nobody closed"
+                                         : ", and nobody answered it or its work never ended")
+                      << "; it is closed now";
+        open->since = std::chrono::steady_clock::now(); // tried again if closing is not enough
+        QTimer::singleShot(0, w, [w = QPointer<QWidget>(w)] {
+            if (w)
+                EndWindow(w);
+        });
+    }
 }
 
 } // namespace testing_support

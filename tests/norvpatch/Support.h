@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -17,6 +18,12 @@
 #include "norvpatch/NorvPatch.h"
 
 namespace testing_support {
+
+// How long a test waits for any one thing it expects (a window, a report, a result, a child
+// process) before it fails naming that thing: ample on a loaded machine and under the
+// sanitizers, where the slowest wait of the suite takes a few seconds, and far below CTest's
+// timeout.
+constexpr int kWaitSeconds = 10;
 
 // A visible window standing for the driver's: the library's windows wait for a person only
 // when their owner is on screen.
@@ -68,7 +75,10 @@ QWidget* FindWindow(const char* objectName);
 
 // Acts as a user on windows that appear while a library call runs: each step waits until a
 // visible top-level window with its objectName exists, then runs its action from the event loop
-// (so an action may open further modal windows). Steps run in order, each once.
+// (so an action may open further modal windows). Steps run in order, each once. A step whose
+// window does not come within kWaitSeconds fails the test naming that window, and every window
+// of the library is ended so that the call returns. Steps left when the call returned early are
+// not a failure of their own (a helper may script a window that only some rows show).
 class UserScript {
 public:
     using Action = std::function<void(QWidget* window)>;
@@ -87,10 +97,40 @@ private:
         bool report = false;
     };
     void Poll();
+    void Waiting();
     std::deque<Step> m_steps;
+    std::chrono::steady_clock::time_point m_since; // when the first step began to wait
     QTimer m_timer;
     bool m_busy = false;
 };
+
+// Ends the library's windows that stay open longer than any test's step may take: a window that
+// asks a person something nobody answers (a host to choose, a proxy, a report nobody reads), or
+// one whose work never ends, fails the test naming it after kWaitSeconds, and is then closed as
+// its user would close it (the report's Close, Cancel, Escape), so the call under test returns.
+// While a UserScript has steps left, that script's deadline decides instead. One lives for the
+// whole run (main() makes it).
+class WindowGuard {
+public:
+    WindowGuard();
+    ~WindowGuard();
+    WindowGuard(const WindowGuard&) = delete;
+    WindowGuard& operator=(const WindowGuard&) = delete;
+
+private:
+    void Poll();
+    struct Open {
+        QPointer<QWidget> window;
+        std::chrono::steady_clock::time_point since;
+    };
+    std::vector<Open> m_open;
+    QTimer m_timer;
+};
+
+// The objectNames of the visible top-level windows, for a failure's message.
+std::string OpenWindows();
+// Ends a library window as its user would: a report by Close, else Cancel, else Escape.
+void EndWindow(QWidget* window);
 
 // Reads and closes every failure report the library's windows show while it lives.
 class ReportReader {

@@ -18,6 +18,7 @@ public:
 
     bool Running() const { return m_port != 0; }
     int Port() const { return m_port; }
+    pid_t Pid() const { return m_pid; } // -1 when not running
     const std::string& Problem() const { return m_problem; }
 
 private:

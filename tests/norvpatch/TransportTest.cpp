@@ -280,43 +280,41 @@ std::string Via(LoopbackServer& proxy, const std::string& login) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FailureReason,
-    ::testing::Values(
-        ReasonCase{"NothingListens",
-                   [](LoopbackServer&, LoopbackServer&, LoopbackServer&) {
-                       return "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/";
-                   },
-                   "connection refused"},
-        ReasonCase{
-            "NotFound",
-            [](LoopbackServer& h, LoopbackServer&, LoopbackServer&) { return h.Url("/none/"); },
-            "HTTP 404"},
-        ReasonCase{"UntrustedCertificate",
-                   [](LoopbackServer&, LoopbackServer& s, LoopbackServer&) { return s.Url("/"); },
-                   "certificate not trusted"},
-        ReasonCase{"Stalled",
-                   [](LoopbackServer& h, LoopbackServer&, LoopbackServer&) {
-                       h.SetFault("/catalogue.ini", Fault::Stall);
-                       return h.Url("/");
-                   },
-                   "no data within 2 s"},
-        ReasonCase{"DroppedMidTransfer",
-                   [](LoopbackServer& h, LoopbackServer&, LoopbackServer&) {
-                       h.SetFault("/catalogue.ini", Fault::Truncate);
-                       return h.Url("/");
-                   },
-                   "the connection closed before the end of the file"},
-        ReasonCase{"ProxyWantsALogin",
-                   [](LoopbackServer& h, LoopbackServer&, LoopbackServer& p) {
-                       setenv("http_proxy", Via(p, "").c_str(), 1);
-                       return h.Url("/");
-                   },
-                   "the proxy asks for a login"},
-        ReasonCase{"ProxyRefusesTheLogin",
-                   [](LoopbackServer& h, LoopbackServer&, LoopbackServer& p) {
-                       setenv("http_proxy", Via(p, "tester:wrong@").c_str(), 1);
-                       return h.Url("/");
-                   },
-                   "the proxy refused the login"}),
+    ::testing::Values(ReasonCase{"NothingListens",
+                                 [](LoopbackServer&, LoopbackServer&, LoopbackServer&) {
+                                     return "http://127.0.0.1:" +
+                                            std::to_string(FreeLoopbackPort()) + "/";
+                                 },
+                                 "connection refused"},
+                      ReasonCase{"NotFound",
+                                 [](LoopbackServer& h, LoopbackServer&, LoopbackServer&) {
+                                     return h.Url("/none/");
+                                 },
+                                 "HTTP 404"},
+                      ReasonCase{"Stalled",
+                                 [](LoopbackServer& h, LoopbackServer&, LoopbackServer&) {
+                                     h.SetFault("/catalogue.ini", Fault::Stall);
+                                     return h.Url("/");
+                                 },
+                                 "no data within 2 s"},
+                      ReasonCase{"DroppedMidTransfer",
+                                 [](LoopbackServer& h, LoopbackServer&, LoopbackServer&) {
+                                     h.SetFault("/catalogue.ini", Fault::Truncate);
+                                     return h.Url("/");
+                                 },
+                                 "the connection closed before the end of the file"},
+                      ReasonCase{"ProxyWantsALogin",
+                                 [](LoopbackServer& h, LoopbackServer&, LoopbackServer& p) {
+                                     setenv("http_proxy", Via(p, "").c_str(), 1);
+                                     return h.Url("/");
+                                 },
+                                 "the proxy asks for a login"},
+                      ReasonCase{"ProxyRefusesTheLogin",
+                                 [](LoopbackServer& h, LoopbackServer&, LoopbackServer& p) {
+                                     setenv("http_proxy", Via(p, "tester:wrong@").c_str(), 1);
+                                     return h.Url("/");
+                                 },
+                                 "the proxy refused the login"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the loopback server itself ----

@@ -1,12 +1,16 @@
 // main() of the library's tests: a Qt application on the offscreen platform, quick network
 // timeouts, no proxy taken from the machine's environment unless a test sets one, and a
-// configuration folder of the run's own (and a state folder of each test's own).
+// configuration folder of the run's own (and a state folder of each test's own). A window nobody
+// ends, and a test that blocks, fail the run within seconds.
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+
+#include "tests/norvpatch/Support.h"
+#include "tests/support/Watchdog.h"
 
 namespace {
 // Each test gets a state folder of its own: the catalogue serials one test's checks record never
@@ -40,5 +44,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new StateFolderPerTest);
+    testing_support::Watchdog::Install();
+    const testing_support::WindowGuard guard;
     return RUN_ALL_TESTS();
 }

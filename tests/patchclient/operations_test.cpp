@@ -1,11 +1,11 @@
 // The patch operations on the real form, against the recording fake library. Message boxes are
-// answered through the platform's seam, which records what a user would have seen.
+// answered through the platform's seam, which records what a user would have seen. The bodies
+// both systems share are in tests/shared/OperationsBodies.h; starting and deleting the patch,
+// which each system does its own way, are here.
 #include <QApplication>
-#include <QCheckBox>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,13 +21,6 @@ using namespace testing_support;
 using namespace operations_tables;
 
 namespace {
-struct Box {
-    std::string caption;
-    std::string text;
-    HWND owner;
-    std::string patchFileWhileShown; // field 1019 while the box was open
-};
-
 class OperationsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -37,16 +30,16 @@ protected:
             CString strPatchFile;
             if (m_pDlg && m_pDlg->m_edtPatchFile.m_hWnd)
                 m_pDlg->m_edtPatchFile.GetWindowText(strPatchFile);
-            m_boxes.push_back({record.caption, record.text, record.owner, strPatchFile.str()});
             // While the box is open it is the modal window: the driver takes no input.
-            m_bDriverBlocked = m_bDriverBlocked && QApplication::activeModalWidget() && m_pDlg &&
-                               QApplication::activeModalWidget() != Window(*m_pDlg);
+            const bool bBlocked = QApplication::activeModalWidget() && m_pDlg &&
+                                  QApplication::activeModalWidget() != Window(*m_pDlg);
+            m_boxes.push_back({record.caption, record.text,
+                               m_pDlg && record.owner == m_pDlg->m_hWnd, record.owner == nullptr,
+                               bBlocked, strPatchFile.str()});
         });
     }
     void TearDown() override { AfxSetMessageBoxHook(nullptr); }
 
-    // Runs the driver dialog with an empty settings file, applies `prepare` to the form and
-    // then clicks the button.
     void Run(int nButton, const std::function<void(CPatchDriverDlg&)>& prepare = {}) {
         CPatchDriverDlg dlg;
         dlg.m_szIniFile = CString(m_folder / "none.ini");
@@ -64,188 +57,13 @@ protected:
 
     TempFolder m_folder;
     CPatchDriverDlg* m_pDlg = nullptr;
-    std::vector<Box> m_boxes;
-    bool m_bDriverBlocked = true;
+    std::vector<SeenBox> m_boxes;
     std::string m_strPatchFileAfter;
 };
 } // namespace
 
-class CheckVersion : public OperationsTest, public testing::WithParamInterface<ConfigureRow> {};
-
-TEST_P(CheckVersion, HandsTheWholeFormOverInOrder) {
-    Run(IDC_CHECK_VERSION, [&](CPatchDriverDlg& d) {
-        d.m_chkAbortable.SetCheck(1);
-        GetParam().prepare(d);
-    });
-    EXPECT_EQ(fake::Calls(), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, CheckVersion, testing::ValuesIn(kConfigureRows),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// Every field with a text of its own and one help box ticked at a time: a field sent to
-// another field's call, or a box deciding another dialog's callback, shows in the calls; the
-// callback handed over has to show its own dialog's text.
-struct HelpWiringRow {
-    const char* name;
-    int nBox;           // the one help box ticked
-    int nDialog;        // the fake's index of the callback it decides
-    const char* select; // what the three callback calls record
-    const char* proxy;
-    const char* download;
-    const char* text; // what that callback shows
-};
-const HelpWiringRow kHelpWiringRows[] = {
-    {"SelectHelpOnly", IDC_SELECT_HELP, 0, "callback", "null", "null",
-     "User requested help on the Select Host Dialog"},
-    {"ProxyHelpOnly", IDC_PROXY_HELP, 1, "null", "callback", "null",
-     "User requested help on the Proxy Configuration Dialog"},
-    {"DownloadHelpOnly", IDC_DOWNLOAD_HELP, 2, "null", "null", "callback",
-     "User requested help on the Download Dialog"},
-};
-
-void PrintTo(const HelpWiringRow& row, std::ostream* out) {
-    *out << row.name;
-}
-
-class ConfigureWiring : public OperationsTest, public testing::WithParamInterface<HelpWiringRow> {};
-
-TEST_P(ConfigureWiring, EachFieldAndHelpBoxReachesItsOwnCall) {
-    const HelpWiringRow& row = GetParam();
-    Run(IDC_CHECK_VERSION, [&](CPatchDriverDlg& d) {
-        const struct {
-            int nID;
-            const char* text;
-        } fields[] = {
-            {IDC_PRODUCT_NAME, "product"},       {IDC_DISPLAY_NAME, "display"},
-            {IDC_PATCH_FOLDER, "folder"},        {IDC_CURRENT_VERSION, "version"},
-            {IDC_DIRECTORY_SERVER1, "server 1"}, {IDC_DIRECTORY_SERVER2, "server 2"},
-            {IDC_DIRECTORY_SERVER3, "server 3"}, {IDC_SELECT_IMAGE, "select.bmp"},
-            {IDC_PROXY_IMAGE, "proxy.bmp"},      {IDC_DOWNLOAD_IMAGE, "download.bmp"},
-        };
-        for (const auto& field : fields)
-            SetWindowTextA(GetDlgItem(d.m_hWnd, field.nID), field.text);
-        for (int nBox : {IDC_SELECT_HELP, IDC_PROXY_HELP, IDC_DOWNLOAD_HELP})
-            qobject_cast<QCheckBox*>(Item(d, nBox))->setChecked(nBox == row.nBox);
-        qobject_cast<QCheckBox*>(Item(d, IDC_ABORTABLE_CHECK))->setChecked(false);
-    });
-    EXPECT_EQ(fake::Calls(), (std::vector<std::string>{
-                                 "NR_SetParentWindow(window)",
-                                 "NR_SetProductName(\"product\")",
-                                 "NR_SetDisplayName(\"display\")",
-                                 "NR_SetPatchFolder(\"folder\")",
-                                 "NR_SetCurrentVersion(\"version\")",
-                                 "NR_ClearDirectoryServers()",
-                                 "NR_AddDirectoryServer(\"server 1\")",
-                                 "NR_AddDirectoryServer(\"server 2\")",
-                                 "NR_AddDirectoryServer(\"server 3\")",
-                                 "NR_SetSelectDlgImageFile(\"select.bmp\")",
-                                 "NR_SetSelectDlgHelpCallback(" + std::string(row.select) + ")",
-                                 "NR_SetProxyDlgImageFile(\"proxy.bmp\")",
-                                 "NR_SetProxyDlgHelpCallback(" + std::string(row.proxy) + ")",
-                                 "NR_SetDownloadDlgImageFile(\"download.bmp\")",
-                                 "NR_SetDownloadDlgHelpCallback(" + std::string(row.download) + ")",
-                                 "NR_CheckForPatch(false)",
-                             }));
-    m_boxes.clear();
-    ASSERT_NE(fake::HelpCallback(row.nDialog), nullptr);
-    fake::HelpCallback(row.nDialog)();
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0].text, row.text);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, ConfigureWiring, testing::ValuesIn(kHelpWiringRows),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(OperationsTest, HelpCallbacksShowDemoAlertsWithoutOwner) {
-    Run(IDC_CHECK_VERSION, [](CPatchDriverDlg& d) {
-        d.m_chkSelectHelp.SetCheck(1);
-        d.m_chkProxyHelp.SetCheck(1);
-        d.m_chkDownloadHelp.SetCheck(1);
-    });
-    m_boxes.clear();
-    const char* texts[] = {"User requested help on the Select Host Dialog",
-                           "User requested help on the Proxy Configuration Dialog",
-                           "User requested help on the Download Dialog"};
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_NE(fake::HelpCallback(i), nullptr);
-        EXPECT_EQ(fake::HelpCallback(i)(), IDOK);
-        ASSERT_EQ(m_boxes.size(), size_t(i + 1));
-        EXPECT_EQ(m_boxes[i].caption, "Demo Alert");
-        EXPECT_EQ(m_boxes[i].text, texts[i]);
-        EXPECT_EQ(m_boxes[i].owner, nullptr);
-    }
-}
-
-// The results the automatic sequence stops on: failures, and up to date.
-std::vector<ResultRow> NotPositive() {
-    std::vector<ResultRow> rows;
-    for (const ResultRow& row : kResults)
-        if (row.nCode <= 0)
-            rows.push_back(row);
-    return rows;
-}
-
-class EveryResult : public OperationsTest, public testing::WithParamInterface<ResultRow> {};
-
-TEST_P(EveryResult, ShowsItsTextUnderItsCaption) {
-    const ResultRow& row = GetParam();
-    // Check Version: one box, the field untouched.
-    fake::SetCheckResult(row.nCode);
-    fake::SetPatchFile("/tmp/p");
-    Run(IDC_CHECK_VERSION);
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0].caption, "Version Check");
-    EXPECT_EQ(m_boxes[0].text, row.text);
-    EXPECT_NE(m_boxes[0].owner, nullptr);
-    EXPECT_EQ(m_strPatchFileAfter, "");
-
-    // Select and Download: the box first, the field filled after it, whatever the result.
-    fake::Reset();
-    m_boxes.clear();
-    fake::SetDownloadResult(row.nCode);
-    fake::SetPatchFile("/tmp/patch file");
-    Run(IDC_SELECT_AND_DOWNLOAD);
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0].caption, "Select and Download");
-    EXPECT_EQ(m_boxes[0].text, row.text);
-    EXPECT_EQ(m_boxes[0].patchFileWhileShown, "");
-    EXPECT_EQ(m_strPatchFileAfter, "/tmp/patch file");
-    EXPECT_EQ(fake::Calls(),
-              Plus(Configuration({}), {"NR_DownloadPatch()", "NR_GetPatchFile(260)"}));
-    EXPECT_TRUE(m_bDriverBlocked);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, EveryResult, testing::ValuesIn(kResults),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-class Automatic : public EveryResult {};
-
-TEST_P(Automatic, StopsAfterAFailedOrUpToDateCheck) {
-    fake::SetCheckResult(GetParam().nCode);
-    Run(IDC_AUTOMATIC);
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0].caption, "Version Check Failed");
-    EXPECT_EQ(m_boxes[0].text, GetParam().text);
-    EXPECT_EQ(fake::Calls(), Plus(Configuration({}), {"NR_CheckForPatch(true)"}));
-}
-
-TEST_P(Automatic, RefreshesBeforeReportingAFailedDownload) {
-    fake::SetCheckResult(1);
-    fake::SetDownloadResult(GetParam().nCode);
-    fake::SetPatchFile("/tmp/partial");
-    Run(IDC_AUTOMATIC);
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0].caption, "Select or Download Failed");
-    EXPECT_EQ(m_boxes[0].text, GetParam().text);
-    EXPECT_EQ(m_boxes[0].patchFileWhileShown, "/tmp/partial");
-    EXPECT_EQ(fake::Calls(),
-              Plus(Configuration({}),
-                   {"NR_CheckForPatch(true)", "NR_DownloadPatch()", "NR_GetPatchFile(260)"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, Automatic, testing::ValuesIn(NotPositive()),
-                         [](const auto& info) { return std::string(info.param.name); });
+// The tests both systems share; what follows is this system's own.
+#include "tests/shared/OperationsBodies.h"
 
 TEST_F(OperationsTest, AutomaticStartsTheDownloadedPatchWithoutABox) {
     const std::string strPatch = m_folder / "patch with space";
@@ -296,11 +114,4 @@ TEST_F(OperationsTest, DeletePatchDeletesTheFileAndForgetsThePath) {
     }
     Run(IDC_RUN_PATCH);
     EXPECT_TRUE(m_boxes.empty());
-}
-
-TEST_F(OperationsTest, APatchFileWithoutTerminatorIsCutInsideTheBuffer) {
-    fake::SetDownloadResult(2);
-    fake::SetPatchFile("", true);
-    Run(IDC_SELECT_AND_DOWNLOAD);
-    EXPECT_EQ(m_strPatchFileAfter, std::string(259, 'x'));
 }

@@ -92,6 +92,16 @@ inline void PrintTo(const ResultRow& row, std::ostream* out) {
     *out << row.name;
 }
 
+// A message box as each suite saw it while it was open.
+struct SeenBox {
+    std::string caption;
+    std::string text;
+    bool bOwnedByTheDriver = false;
+    bool bWithoutOwner = false;
+    bool bDriverBlocked = false;     // the driver took no input while the box was open
+    std::string patchFileWhileShown; // field 1019 while the box was open
+};
+
 inline const ResultRow kResults[] = {
     {"UpToDate", 0, "Version is up to date (no patch required)"},
     {"PatchFound", 1, "Patch Found"},

@@ -1,6 +1,8 @@
 // main() of the Windows tests: the patch library's imports bound as the program binds them
-// (here they find the recording fake beside the test executable), then every test.
+// (here they find the recording fake beside the test executable), then every test, under the
+// watchdog that ends a blocked run naming the test.
 #include "platform/loader.h"
+#include "tests/support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    testing_support::Watchdog::Install();
     std::string strError;
     if (!AfxLoadImports(strError)) {
         std::fprintf(stderr, "%s\n", strError.c_str());

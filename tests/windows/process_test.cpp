@@ -25,6 +25,10 @@ void CopyBeside(const std::string& strFrom, const TempFolder& folder, const std:
 // The program started in folder with the arguments, while the fake library's environment holds.
 class Program {
 public:
+    // How long a test waits for the program's window or its end: a few times what a start
+    // under Wine takes, and within the watchdog's limit for the two waits of one test.
+    static constexpr DWORD kWaitMilliseconds = 15000;
+
     Program(const TempFolder& folder, const std::string& strArgs,
             const std::vector<std::pair<std::string, std::string>>& environment = {}) {
         for (const auto& [name, value] : environment)
@@ -51,7 +55,7 @@ public:
     bool Started() const { return m_bStarted; }
 
     // The exit status, or -1 when the program has not ended within the time.
-    long ExitCode(DWORD dwMilliseconds = 30000) {
+    long ExitCode(DWORD dwMilliseconds = kWaitMilliseconds) {
         if (WaitForSingleObject(m_process.hProcess, dwMilliseconds) != WAIT_OBJECT_0)
             return -1;
         DWORD dwCode = 0;
@@ -61,7 +65,7 @@ public:
 
     // A top-level window of the program with that class and caption, waited for.
     HWND WaitForWindow(const char* pszClass, const char* pszCaption) {
-        for (int i = 0; i < 300; ++i, Sleep(50)) {
+        for (DWORD i = 0; i < kWaitMilliseconds / 50; ++i, Sleep(50)) {
             for (HWND h = FindWindowExA(nullptr, nullptr, pszClass, pszCaption); h;
                  h = FindWindowExA(nullptr, h, pszClass, pszCaption)) {
                 DWORD dwPid = 0;
@@ -116,7 +120,7 @@ TEST(WindowsProgram, TheUnattendedRunDownloadsStartsThePatchAndQuitsWithZero) {
                      {"FAKE_NORVPATCH_PATCH_FILE", folder.File("patch.exe")},
                      {"FAKE_NORVPATCH_LOG", folder.File("calls.log")}});
     ASSERT_TRUE(program.Started());
-    EXPECT_EQ(program.ExitCode(), 0);
+    EXPECT_EQ(program.ExitCode(), 0) << "-1: the program had not ended after 15 s";
 
     std::string strMark;
     for (int i = 0; i < 100 && strMark.empty(); ++i, Sleep(50))
@@ -139,12 +143,12 @@ TEST(WindowsProgram, TheInteractiveRunShowsTheFormAndItsCloseSavesTheSettings) {
     Program program(folder, "download");
     ASSERT_TRUE(program.Started());
     HWND hDlg = program.WaitForWindow("#32770", "Patch Driver");
-    ASSERT_NE(hDlg, nullptr);
+    ASSERT_NE(hDlg, nullptr) << "the driver's window did not appear within 15 s";
     EXPECT_EQ(ControlText(GetDlgItem(hDlg, IDC_PRODUCT_NAME)), "Demo");
     SendMessageA(GetDlgItem(hDlg, IDC_PRODUCT_NAME), WM_SETTEXT, 0, LPARAM("Typed"));
     // Esc, where the user's key lands: the dialog's loop hands it to IsDialogMessage.
     PostMessageA(GetDlgItem(hDlg, IDC_PRODUCT_NAME), WM_KEYDOWN, VK_ESCAPE, 1);
-    EXPECT_EQ(program.ExitCode(), 0);
+    EXPECT_EQ(program.ExitCode(), 0) << "-1: the program had not ended after 15 s";
     const std::string strAfter = ReadFile(folder.File("patchdriver.ini"));
     EXPECT_NE(strAfter.find("ProductName=Typed\r\n"), std::string::npos) << strAfter;
     EXPECT_NE(strAfter.find("ShowDownloadHelp=0\r\n"), std::string::npos) << strAfter;
@@ -167,7 +171,7 @@ TEST_P(WindowsMissingLibrary, SaysWhatIsMissingAndEnds) {
     Program program(folder, "-download");
     ASSERT_TRUE(program.Started());
     HWND hBox = program.WaitForWindow("#32770", "PatchDriver.exe");
-    ASSERT_NE(hBox, nullptr);
+    ASSERT_NE(hBox, nullptr) << "no box said what is missing within 15 s";
     const std::string strText = BoxText(hBox);
     EXPECT_NE(strText.find(GetParam().pszMessage), std::string::npos) << strText;
     // The system's texts with their inserts filled ("%1"), and each said once, not once for each
@@ -178,7 +182,7 @@ TEST_P(WindowsMissingLibrary, SaysWhatIsMissingAndEnds) {
     for (std::string line; std::getline(in, line);)
         EXPECT_TRUE(line.empty() || lines.insert(line).second) << "said twice: " << line;
     PostMessageA(hBox, WM_COMMAND, IDOK, 0);
-    EXPECT_EQ(program.ExitCode(), 1);
+    EXPECT_EQ(program.ExitCode(), 1) << "-1: the program had not ended after 15 s";
     EXPECT_FALSE(FileExists(folder.File("patchdriver.ini")));
 }
 

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "platform/module.h"
+#include "tests/support/Watchdog.h"
 
 int main(int argc, char** argv) {
     // The helper mode of ExecutablePath.LongerThanAFixedBuffer: the path in full, then as a
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     testing::InitGoogleTest(&argc, argv);
+    testing_support::Watchdog::Install(); // the copy it runs from a deep folder included
     return RUN_ALL_TESTS();
 }

@@ -62,6 +62,11 @@ const ReadCase kReadCases[] = {
     {"OpenBracketWithoutCloseIsNoHeader", "[S]\n[T\nK=v\n", "S", "K", "v"},
     {"NulBytesInOtherLines", "[S]\nX=\0\0\n\0\nK=v\n"s, "S", "K", "v"},
     {"ValueCutTo259", "[S]\nK=" + k300 + "\n", "S", "K", std::string(259, 'a')},
+    // The buffer of 260 bytes: a value that fills it to its terminator, and one byte more.
+    {"ValueOf259BytesWhole", "[S]\nK=" + std::string(259, 'a') + "\n", "S", "K",
+     std::string(259, 'a')},
+    {"ValueOf260BytesCut", "[S]\nK=" + std::string(259, 'a') + "b\n", "S", "K",
+     std::string(259, 'a')},
     {"CutBeforeA2ByteCharacter", "[S]\nK=" + std::string(258, 'a') + "\xC3\xA9\n", "S", "K",
      std::string(258, 'a')},
     {"CutBeforeA3ByteCharacter", "[S]\nK=" + std::string(257, 'a') + "\xE2\x82\xAC\n", "S", "K",

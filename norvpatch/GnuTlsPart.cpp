@@ -1,0 +1,166 @@
+// libNorvPatchTlsBundle.so: TLS for the library's own HTTP client (TlsPart.h) when the user
+// names a CA bundle (CURL_CA_BUNDLE, SSL_CERT_FILE), on GnuTLS, loaded by libNorvPatch.so only
+// when the first such https URL is fetched. GnuTLS shares Nettle with the library (already in
+// the process) and costs about a third of OpenSSL's loading time and half its memory, and parses
+// a bundle of the system's size in a third of the time (bench/README.md). It has no lazy look-up
+// of the system's hashed folder, so the system's store stays with the OpenSSL part.
+//
+// One set of credentials per bundle, made on first use and kept while the file is unchanged.
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <gnutls/gnutls.h>
+#include <gnutls/x509.h>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+
+#include "norvpatch/TlsPart.h"
+#include "norvpatch/TlsTrust.h"
+
+namespace norvpatch {
+
+namespace {
+
+std::string Stamp(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return "-";
+    return std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec);
+}
+
+// The credentials trusting that bundle; null with *error when they cannot be made. A bundle that
+// cannot be read trusts nothing: the handshake then fails as untrusted.
+gnutls_certificate_credentials_t CredentialsFor(const std::string& bundle, std::string* error) {
+    static std::mutex mutex;
+    struct Kept {
+        std::string stamp;
+        gnutls_certificate_credentials_t credentials = nullptr;
+    };
+    // Never destroyed, as GnuTLS's own state: the process's end frees them.
+    static auto& kept = *new std::map<std::string, Kept>;
+    const std::string stamp = Stamp(bundle);
+    std::lock_guard lock(mutex);
+    Kept& k = kept[bundle];
+    if (k.credentials && k.stamp == stamp)
+        return k.credentials;
+    gnutls_certificate_credentials_t c = nullptr;
+    if (gnutls_certificate_allocate_credentials(&c) != GNUTLS_E_SUCCESS) {
+        *error = "TLS cannot be set up";
+        return nullptr;
+    }
+    gnutls_certificate_set_x509_trust_file(c, bundle.c_str(), GNUTLS_X509_FMT_PEM);
+    // The older credentials may be in use by a running transfer: they are left, not freed.
+    k.credentials = c;
+    k.stamp = stamp;
+    return c;
+}
+
+bool IsAddress(const std::string& host) {
+    in6_addr six{};
+    in_addr four{};
+    return inet_pton(AF_INET, host.c_str(), &four) == 1 ||
+           inet_pton(AF_INET6, host.c_str(), &six) == 1;
+}
+
+class Stream final : public TlsStream {
+public:
+    // GnuTLS keeps the host's name by its address, for as long as the session lasts: the
+    // stream holds it.
+    Stream(gnutls_session_t session, std::string host, std::string trust)
+        : m_session(session), m_host(std::move(host)), m_trust(std::move(trust)) {
+        // The certificate checked against the host's name, or its address (GnuTLS matches an
+        // address against the certificate's IP addresses).
+        gnutls_session_set_verify_cert(m_session, m_host.c_str(), 0);
+    }
+    ~Stream() override { gnutls_deinit(m_session); }
+
+    long Handshake() override {
+        const int r = gnutls_handshake(m_session);
+        if (r == GNUTLS_E_SUCCESS)
+            return 1;
+        if (r == GNUTLS_E_CERTIFICATE_VERIFICATION_ERROR) {
+            m_rejected = true;
+            gnutls_datum_t text{};
+            if (gnutls_certificate_verification_status_print(
+                    gnutls_session_get_verify_cert_status(m_session), GNUTLS_CRT_X509, &text, 0) ==
+                GNUTLS_E_SUCCESS) {
+                m_error.assign(reinterpret_cast<const char*>(text.data), text.size);
+                gnutls_free(text.data);
+            }
+            return kFailed;
+        }
+        return Outcome(r);
+    }
+    long Read(char* into, std::size_t room) override {
+        const ssize_t n = gnutls_record_recv(m_session, into, room);
+        return n >= 0 ? long(n) : Outcome(int(n));
+    }
+    long Write(const char* data, std::size_t size) override {
+        const ssize_t n = gnutls_record_send(m_session, data, size);
+        return n >= 0 ? long(n) : Outcome(int(n));
+    }
+    bool CertificateRejected() const override { return m_rejected; }
+    std::string Error() const override { return m_error; }
+    std::string Trust() const override { return m_trust; }
+
+private:
+    long Outcome(int r) {
+        if (r == GNUTLS_E_AGAIN || r == GNUTLS_E_INTERRUPTED)
+            return gnutls_record_get_direction(m_session) == 0 ? kWantRead : kWantWrite;
+        if (r == GNUTLS_E_PREMATURE_TERMINATION)
+            m_error = "closed";
+        else if ((r == GNUTLS_E_PULL_ERROR || r == GNUTLS_E_PUSH_ERROR) && errno == ECONNRESET)
+            m_error = "reset";
+        else
+            m_error = gnutls_strerror(r);
+        return kFailed;
+    }
+
+    gnutls_session_t m_session;
+    const std::string m_host;
+    std::string m_trust;
+    bool m_rejected = false;
+    std::string m_error;
+};
+
+TlsStream* Open(int fd, const std::string& host, std::string* error) {
+    const std::optional<NamedBundle> bundle = BundleFromEnvironment();
+    if (!bundle) {
+        *error = "no CA bundle is named";
+        return nullptr;
+    }
+    gnutls_certificate_credentials_t credentials = CredentialsFor(bundle->path, error);
+    if (!credentials)
+        return nullptr;
+    gnutls_session_t session = nullptr;
+    if (gnutls_init(&session, GNUTLS_CLIENT | GNUTLS_NONBLOCK) != GNUTLS_E_SUCCESS) {
+        *error = "TLS cannot be set up";
+        return nullptr;
+    }
+    // The system's priorities, without what is older than TLS 1.2.
+    const char* failed = nullptr;
+    if (gnutls_set_default_priority_append(session, "-VERS-SSL3.0:-VERS-TLS1.0:-VERS-TLS1.1",
+                                           &failed, 0) != GNUTLS_E_SUCCESS ||
+        gnutls_credentials_set(session, GNUTLS_CRD_CERTIFICATE, credentials) != GNUTLS_E_SUCCESS ||
+        (!IsAddress(host) && gnutls_server_name_set(session, GNUTLS_NAME_DNS, host.data(),
+                                                    host.size()) != GNUTLS_E_SUCCESS)) {
+        gnutls_deinit(session);
+        *error = "TLS cannot be set up for " + host;
+        return nullptr;
+    }
+    gnutls_transport_set_int(session, fd);
+    return new Stream(session, host, bundle->described);
+}
+
+} // namespace
+
+} // namespace norvpatch
+
+extern "C" __attribute__((visibility("default"))) norvpatch::TlsStream*
+norvpatch_open_tls(int fd, const std::string& host, std::string* error) {
+    return norvpatch::Open(fd, host, error);
+}
