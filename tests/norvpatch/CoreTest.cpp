@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,7 @@ class CoreTest : public ::testing::Test {
 public:
     QTemporaryDir dir;
     LoopbackServer server;
+    LoopbackServer proxy; // asks for a login whatever it is given
     RecordingUi ui;
     Session session;
     std::string feed = Path("feed");
@@ -71,6 +74,11 @@ public:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         ASSERT_NE(server.Port(), 0);
+        ASSERT_NE(proxy.Port(), 0);
+        // Proxy settings accepted in a case are kept here, never in the user's proxy.ini.
+        if (const char* home = std::getenv("XDG_CONFIG_HOME"))
+            m_configHome = home;
+        setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
         {
             LoopbackServer gone;
             refused = gone.Url("/");
@@ -87,6 +95,24 @@ public:
         // Direct, whatever the machine's environment or the user's proxy.ini say.
         session.proxy.mode = norvpatch::ProxySettings::Mode::None;
         session.proxyLoaded = true;
+    }
+
+    void TearDown() override {
+        if (m_configHome)
+            setenv("XDG_CONFIG_HOME", m_configHome->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
+
+    norvpatch::ProxySettings ManualProxy(const std::string& user = "") const {
+        norvpatch::ProxySettings p;
+        p.mode = norvpatch::ProxySettings::Mode::Manual;
+        p.host = "127.0.0.1";
+        p.port = proxy.Port();
+        p.user = user;
+        if (!user.empty())
+            p.SetPassword("secret");
+        return p;
     }
 
     void WriteFeed() {
@@ -119,6 +145,9 @@ public:
         lines.push_back("appear");
         return lines;
     }
+
+private:
+    std::optional<std::string> m_configHome;
 };
 
 // One conversation: the setup (servers, faults, the fake's script), the result, and every line
@@ -202,6 +231,38 @@ INSTANTIATE_TEST_SUITE_P(
              [](CoreTest& t) {
                  return Lines{"lookup window \"Checking for Norv Demo\", cancellable", "appear",
                               t.Asking(t.server.Url("/quiet/")), "user cancels"};
+             }},
+        Case{"ProxyThatWantsALoginOpensProxyConfigurationByItself",
+             [](CoreTest& t) {
+                 t.session.proxy = t.ManualProxy();
+                 t.proxy.SetFault("/feed/catalogue.ini", Fault::ProxyLogin);
+                 t.session.config.servers = {t.server.Url("/feed/")};
+                 // The login given is refused too; then the user gives up.
+                 t.ui.proxyAnswers = {t.ManualProxy("me"), std::nullopt};
+                 // Where proxy.ini's folder would be made, a file.
+                 WriteFile(t.Path("config/norvpatch"), "");
+             },
+             NR_NO_CONNECTION,
+             [](CoreTest& t) {
+                 const std::string proxy = " for 127.0.0.1:" + std::to_string(t.proxy.Port());
+                 return Lines{
+                     "lookup window \"Checking for Norv Demo\", cancellable",
+                     "appear",
+                     t.Asking(t.server.Url("/feed/")),
+                     "proxy configuration \"The proxy asks for a login. Enter the user name and "
+                     "password it expects.\"" +
+                         proxy + ": accepted",
+                     "proxy not kept: cannot make a file in " + t.Path("config/norvpatch") +
+                         ": Not a directory",
+                     t.Asking(t.server.Url("/feed/")),
+                     "proxy configuration \"The proxy refused the login. Enter the user name and "
+                     "password it expects.\"" +
+                         proxy + ": cancelled",
+                     "report \"No directory server gave an answer that counts:\": close"};
+             },
+             [](CoreTest& t) {
+                 return Lines{t.server.Url("/feed/catalogue.ini") +
+                              ": the proxy refused the login"};
              }},
         Case{"UnattendedAsksNobody",
              [](CoreTest& t) {

@@ -26,8 +26,11 @@ public:
 
     // The script.
     bool attended = true;
-    std::size_t hostChosen = 0;           // Select Host's answer
-    std::deque<Choice> reportAnswers;     // one per report, in order; Close when none is left
+    std::size_t hostChosen = 0;       // Select Host's answer
+    std::deque<Choice> reportAnswers; // one per report, in order; Close when none is left
+    // One per Proxy Configuration, in order: the settings accepted, or nullopt for its Cancel
+    // (also when none is left).
+    std::deque<std::optional<norvpatch::ProxySettings>> proxyAnswers;
     std::function<void()> beforeAnswer;   // runs when a report shows, before it is answered
     int cancelAtWait = 0;                 // the WaitFor (counted from 1) to cancel; 0: none
     std::uint64_t cancelOnceReceived = 0; // ... once its work has received this many bytes
@@ -60,11 +63,19 @@ public:
         record.push_back(line);
         return hostChosen;
     }
-    std::optional<norvpatch::ProxySettings> ChooseProxy(const norvpatch::ProxySettings&,
-                                                        const std::string& why,
-                                                        const norvpatch::ProxySettings*) override {
-        record.push_back("proxy configuration \"" + why + "\": cancelled");
-        return std::nullopt;
+    std::optional<norvpatch::ProxySettings>
+    ChooseProxy(const norvpatch::ProxySettings&, const std::string& why,
+                const norvpatch::ProxySettings* asking) override {
+        std::optional<norvpatch::ProxySettings> answer;
+        if (!proxyAnswers.empty()) {
+            answer = proxyAnswers.front();
+            proxyAnswers.pop_front();
+        }
+        record.push_back(
+            "proxy configuration \"" + why + "\"" +
+            (asking ? " for " + asking->host + ":" + std::to_string(asking->port) : std::string()) +
+            (answer ? ": accepted" : ": cancelled"));
+        return answer;
     }
     void ProxyNotKept(const std::string& failure) override {
         record.push_back("proxy not kept: " + failure);
