@@ -1,8 +1,9 @@
 #include "norvpatch/CatalogueSignature.h"
 
-#include <QByteArray>
-#include <QCryptographicHash>
 #include <cstdio>
+
+#include "norvpatch/Base64.h"
+#include "norvpatch/Crypto.h"
 
 namespace norvpatch {
 
@@ -11,11 +12,7 @@ constexpr std::string_view kHeader = "norvpatch-catalogue-signature 1\n";
 constexpr std::size_t kSignatureSize = 64;
 
 std::optional<std::string> StrictBase64(std::string_view text) {
-    const auto r = QByteArray::fromBase64Encoding(QByteArray(text.data(), qsizetype(text.size())),
-                                                  QByteArray::AbortOnBase64DecodingErrors);
-    if (!r)
-        return std::nullopt;
-    return r.decoded.toStdString();
+    return DecodeBase64(text);
 }
 
 bool IsLowerHex(std::string_view text, std::size_t size) {
@@ -134,10 +131,14 @@ std::uint64_t SerialOfTime(std::int64_t seconds) {
 }
 
 std::string KeyId(std::string_view rawPublicKey) {
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArray(rawPublicKey.data(), qsizetype(rawPublicKey.size())),
-                                 QCryptographicHash::Sha256);
-    return digest.left(8).toHex().toStdString();
+    static constexpr char hex[] = "0123456789abcdef";
+    const std::string digest = Sha256Bytes(rawPublicKey);
+    std::string id;
+    for (std::size_t i = 0; i < 8; ++i) {
+        id += hex[static_cast<unsigned char>(digest[i]) >> 4];
+        id += hex[static_cast<unsigned char>(digest[i]) & 15];
+    }
+    return id;
 }
 
 std::string StatementText(const std::string& keyId, std::uint64_t serial, std::int64_t expires,

@@ -1,5 +1,5 @@
 // catalogue.ini.sig: what a publisher states about a catalogue and signs. Shared by the library,
-// which reads it, and norvpatch-sign, which writes it (Qt Core only, no cryptography).
+// which reads it, and norvpatch-sign, which writes it.
 //
 // The statement is six lines, in this order and no other, each ending in '\n':
 //   norvpatch-catalogue-signature 1

@@ -1,11 +1,10 @@
 #include "norvpatch/Feed.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QUrl>
 #include <cctype>
 
 #include "norvpatch/IniText.h"
+#include "norvpatch/LocalFile.h"
+#include "norvpatch/UrlReference.h"
 
 namespace norvpatch {
 
@@ -140,16 +139,14 @@ CatalogueLookup FindProduct(std::string_view catalogueText, std::string_view pro
 
 std::vector<Host> ParseHosts(std::string_view hostsText, const std::string& serverBase) {
     std::vector<Host> hosts;
-    const QUrl base(QString::fromStdString(serverBase));
     for (const IniSection& s : ParseIni(hostsText)) {
         const std::string url = s.Get("url").value_or("");
         if (url.empty())
             continue;
-        const QUrl resolved = base.resolved(QUrl(QString::fromStdString(url)));
-        if (!resolved.isValid())
+        const auto resolved = ResolveReference(serverBase, url);
+        if (!resolved)
             continue;
-        hosts.push_back({s.Get("name").value_or(s.name),
-                         WithSlash(resolved.toString(QUrl::FullyEncoded).toStdString())});
+        hosts.push_back({s.Get("name").value_or(s.name), WithSlash(*resolved)});
     }
     return hosts;
 }
@@ -166,8 +163,9 @@ std::string SchemeOf(const std::string& url) {
 
 std::string ServerBaseUrl(const std::string& server) {
     if (server.find("://") == std::string::npos) {
-        const QString folder = QFileInfo(QString::fromStdString(server)).absoluteFilePath();
-        return WithSlash(QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded).toStdString());
+        const std::string folder = AbsolutePath(server);
+        // A Windows path starts with its drive ("C:/feed"), a URL's path with '/'.
+        return WithSlash(FileUrlOfPath(folder[0] == '/' ? folder : "/" + folder));
     }
     const std::string scheme = SchemeOf(server);
     if (scheme != "http" && scheme != "https" && scheme != "file")
@@ -176,7 +174,7 @@ std::string ServerBaseUrl(const std::string& server) {
 }
 
 std::string FileUrl(const std::string& base, const std::string& fileName) {
-    return base + QUrl::toPercentEncoding(QString::fromStdString(fileName)).toStdString();
+    return base + PercentEncoded(fileName);
 }
 
 } // namespace norvpatch

@@ -5,6 +5,7 @@
 
 #include "norvpatch/BesideUi.h"
 #include "norvpatch/CatalogueSignature.h"
+#include "norvpatch/CatalogueTrust.h"
 #include "norvpatch/Log.h"
 #include "norvpatch/SerialStore.h"
 #include "norvpatch/Trust.h"
@@ -22,37 +23,6 @@ constexpr std::size_t kFirstRoom = 256 * 1024;
 // form, which needs every byte; a bigger one is only hashed and, for such a signature, fetched
 // again.
 constexpr std::size_t kKeptForBareSignature = 1 << 20;
-
-const std::string* KeyWithId(const TrustedKeys& trusted, const std::string& keyId) {
-    for (const std::string& key : trusted.keys)
-        if (KeyId(key) == keyId)
-            return &key;
-    return nullptr;
-}
-
-std::string Untrusted(const TrustedKeys& trusted) {
-    return trusted.problem.empty()
-               ? "signed by a key that is not trusted"
-               : "signed by a key that is not trusted (" + trusted.problem + ")";
-}
-
-// The serial rule, for a catalogue whose signature verified with the key keyId: a lower serial
-// than one accepted before, or none (serial 0) once one was, is a replay of an older catalogue.
-bool Fresh(const SerialStore& store, const std::string& base, const std::string& keyId,
-           std::uint64_t serial, const std::string& catalogueUrl, Reason& why) {
-    const std::optional<std::uint64_t> seen = store.Seen(base, keyId);
-    if (!seen || serial >= *seen)
-        return true;
-    Log("catalogue serial " + (serial ? std::to_string(serial) : std::string("(none)")) + " from " +
-        base + " with key " + keyId + ", " + std::to_string(*seen) + " accepted before; ignored");
-    why = {catalogueUrl, serial ? "catalogue is older than one already seen (serial " +
-                                      std::to_string(serial) + ", " + std::to_string(*seen) +
-                                      " seen before)"
-                                : "catalogue is older than one already seen (it has no serial, "
-                                  "serial " +
-                                      std::to_string(*seen) + " was seen before)"};
-    return false;
-}
 
 } // namespace
 
@@ -150,34 +120,12 @@ CatalogueFetch FetchCatalogue(const std::string& base, const std::string& produc
         return out;
     }
 
-    std::string keyId;
-    std::uint64_t serial = 0;
+    TrustVerdict verdict;
     if (parsed.form == ParsedSignature::Form::Statement) {
-        const SignatureStatement& s = parsed.statement;
-        const std::string* key = KeyWithId(trusted, s.keyId);
-        if (!key) {
-            Log("catalogue signed by key " + s.keyId + ", which is not trusted; ignored");
-            out.why = {url, Untrusted(trusted)};
-            return out;
-        }
-        if (!VerifySignature(s.signedText, s.signature, *key)) {
-            Log("the signature statement does not verify with key " + s.keyId + "; ignored");
-            out.why = {sigUrl, "changed since it was signed"};
-            return out;
-        }
-        if (digest.Hex() != s.sha256) {
-            Log("catalogue SHA-256 differs from the one key " + s.keyId + " signed; ignored");
-            out.why = {url, "changed since it was signed"};
-            return out;
-        }
-        if (s.expires < std::int64_t(std::time(nullptr))) {
-            Log("catalogue expired on " + UtcText(s.expires) + "; ignored");
-            out.why = {url, "catalogue expired on " + UtcText(s.expires)};
-            return out;
-        }
-        keyId = s.keyId;
-        serial = s.serial;
-        out.found = scan.Finish();
+        verdict = JudgeStatement(parsed.statement, trusted, digest.Hex(),
+                                 std::int64_t(std::time(nullptr)));
+        if (verdict.counts)
+            out.found = scan.Finish();
     } else {
         // The bare form signs the catalogue's bytes themselves, so they are needed whole.
         Fetched again;
@@ -193,18 +141,20 @@ CatalogueFetch FetchCatalogue(const std::string& base, const std::string& produc
             }
         }
         const std::string_view text = cat.whole ? cat.text.View() : again.text.View();
-        for (const std::string& key : trusted.keys)
-            if (VerifySignature(text, parsed.bare, key))
-                keyId = KeyId(key);
-        if (keyId.empty()) {
-            Log("catalogue signature does not verify with a trusted key; ignored");
-            out.why = {url, Untrusted(trusted)};
-            return out;
-        }
-        out.found = cat.whole ? scan.Finish() : FindProduct(text, product);
+        verdict = JudgeBare(text, parsed.bare, trusted);
+        if (verdict.counts)
+            out.found = cat.whole ? scan.Finish() : FindProduct(text, product);
     }
-    if (!Fresh(store, base, keyId, serial, url, out.why))
+    if (!verdict.counts) {
+        out.why = {verdict.aboutSignature ? sigUrl : url, verdict.happened};
         return out;
+    }
+    const std::string& keyId = verdict.keyId;
+    const std::uint64_t serial = verdict.serial;
+    if (const auto replay = Replayed(store, base, keyId, serial)) {
+        out.why = {url, *replay};
+        return out;
+    }
     if (serial) {
         std::string error;
         // The catalogue is good either way; only a later replay would go unnoticed.

@@ -9,9 +9,17 @@
 
 namespace norvpatch {
 
-// The user's base folder named by variable (XDG_CONFIG_HOME, XDG_STATE_HOME), or
-// ~/belowHome when it is unset or relative.
-std::string UserBaseFolder(const char* variable, const char* belowHome);
+// The user's folder for settings (proxy.ini) or for state the library keeps (the record of
+// serials): on Linux $XDG_CONFIG_HOME and $XDG_STATE_HOME, or ~/.config and ~/.local/state when
+// unset or relative; on Windows %APPDATA% and %LOCALAPPDATA%. Folders are spelt with '/'.
+enum class UserFolder { Config, State };
+std::string UserBaseFolder(UserFolder which);
+
+// path without "." segments, doubled separators and "name/.." pairs ("." when nothing is left).
+std::string CleanPath(std::string_view path);
+
+// path made absolute against the working folder, and cleaned.
+std::string AbsolutePath(const std::string& path);
 
 struct LocalRead {
     bool ok = false;

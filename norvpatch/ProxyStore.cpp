@@ -1,6 +1,8 @@
 #include "norvpatch/ProxyStore.h"
 
-#include <QString>
+#include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "norvpatch/IniText.h"
 #include "norvpatch/LocalFile.h"
@@ -29,10 +31,30 @@ std::string OneLine(const std::string& value) {
             out += c;
     return out;
 }
+// A port as a person may have written it: blanks around it and a '+' allowed.
+std::optional<int> PortNumber(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\n\v\f\r");
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(" \t\n\v\f\r") - first + 1);
+    if (text[0] == '+')
+        text.remove_prefix(1);
+    if (text.empty())
+        return std::nullopt;
+    int port = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        port = std::min(port * 10 + (c - '0'), 65536); // leading zeros allowed, any number of them
+    }
+    if (port < 1 || port > 65535)
+        return std::nullopt;
+    return port;
+}
 } // namespace
 
 std::string ProxyFilePath() {
-    return UserBaseFolder("XDG_CONFIG_HOME", ".config") + "/norvpatch/proxy.ini";
+    return UserBaseFolder(UserFolder::Config) + "/norvpatch/proxy.ini";
 }
 
 ProxySettings LoadProxy() {
@@ -53,10 +75,8 @@ ProxySettings LoadProxy() {
             if (mode == m.name)
                 proxy.mode = m.mode;
         proxy.host = s.Get("host").value_or("");
-        bool ok = false;
-        const int port = QString::fromStdString(s.Get("port").value_or("")).toInt(&ok);
-        if (ok && port >= 1 && port <= 65535)
-            proxy.port = port;
+        if (const auto port = PortNumber(s.Get("port").value_or("")))
+            proxy.port = *port;
         proxy.user = s.Get("user").value_or("");
     }
     Log("proxy settings read from " + Quoted(path) + ": " + proxy.Describe());

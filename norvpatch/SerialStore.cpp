@@ -23,7 +23,7 @@ bool Storable(const std::string& text) {
 } // namespace
 
 std::string SerialStorePath() {
-    return UserBaseFolder("XDG_STATE_HOME", ".local/state") + "/norvpatch/catalogue-serials";
+    return UserBaseFolder(UserFolder::State) + "/norvpatch/catalogue-serials";
 }
 
 std::string SerialStore::Read(Entries& entries) {

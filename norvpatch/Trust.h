@@ -1,29 +1,14 @@
-// What makes downloaded bytes trustworthy: SHA-256 digests and Ed25519 signatures.
+// What makes downloaded bytes trustworthy: the trusted keys beside the library, and the
+// digests and signatures that check bytes against them (Crypto.h).
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "norvpatch/Crypto.h"
+
 namespace norvpatch {
-
-// An incremental SHA-256; Hex() ends it and gives 64 lower-case hexadecimal digits.
-class Sha256 {
-public:
-    Sha256();
-    ~Sha256();
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
-
-    void Update(const void* data, std::size_t size);
-    std::string Hex();
-
-private:
-    struct State;
-    std::unique_ptr<State> m_state;
-};
 
 // The folder of the loaded file (the library, or the program) that address lies in, or "" when
 // none can be found: then nothing is read or loaded from "beside the library".
@@ -49,8 +34,5 @@ struct TrustedKeys {
 // The keys read from the file at path (read as a regular file only, never waited on); lines
 // that are not a key are skipped (and logged).
 TrustedKeys LoadTrustedKeys(const std::string& path);
-
-// True when signature (64 raw bytes) is the Ed25519 signature of message by key (32 raw bytes).
-bool VerifySignature(std::string_view message, std::string_view signature, std::string_view key);
 
 } // namespace norvpatch

@@ -12,21 +12,10 @@
 
 #include "tests/norvpatch/LoopbackServer.h"
 #include "tests/norvpatch/Support.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/Watchdog.h"
 
 using namespace testing_support;
-
-// GCC says __SANITIZE_THREAD__, clang __has_feature(thread_sanitizer).
-#if defined(__SANITIZE_THREAD__)
-#define UNDER_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define UNDER_THREAD_SANITIZER 1
-#endif
-#endif
-#ifndef UNDER_THREAD_SANITIZER
-#define UNDER_THREAD_SANITIZER 0
-#endif
 
 namespace {
 
@@ -46,11 +35,10 @@ void PrintTo(const RunCase& c, std::ostream* os) {
 class DriverRun : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(DriverRun, UnattendedDownloadEndsByItselfWithThePatchStarted) {
-#if UNDER_THREAD_SANITIZER
     // QProcess starts the child with a clone() that ThreadSanitizer's run-time cannot follow
     // (it aborts in its fork handler); the plain and AddressSanitizer builds run this test.
-    GTEST_SKIP() << "not under ThreadSanitizer";
-#endif
+    if (kUnderThreadSanitizer)
+        GTEST_SKIP() << "not under ThreadSanitizer";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString folder = QFileInfo(dir.path()).canonicalFilePath();

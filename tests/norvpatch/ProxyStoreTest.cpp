@@ -13,20 +13,9 @@
 #include <unistd.h>
 
 #include "tests/norvpatch/Support.h"
+#include "tests/support/Sanitizers.h"
 
 using namespace testing_support;
-
-// GCC says __SANITIZE_THREAD__, clang __has_feature(thread_sanitizer).
-#if defined(__SANITIZE_THREAD__)
-#define UNDER_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define UNDER_THREAD_SANITIZER 1
-#endif
-#endif
-#ifndef UNDER_THREAD_SANITIZER
-#define UNDER_THREAD_SANITIZER 0
-#endif
 
 namespace {
 
@@ -51,11 +40,10 @@ void PrintTo(const StoreCase& c, std::ostream* os) {
 class ProxyStore : public ::testing::TestWithParam<StoreCase> {};
 
 TEST_P(ProxyStore, IsReadOnlyWhenItIsASmallRegularFile) {
-#if UNDER_THREAD_SANITIZER
     // QProcess starts the probe with a clone() that ThreadSanitizer's run-time cannot follow
     // (it aborts in its fork handler); the plain and AddressSanitizer builds run this test.
-    GTEST_SKIP() << "not under ThreadSanitizer";
-#endif
+    if (kUnderThreadSanitizer)
+        GTEST_SKIP() << "not under ThreadSanitizer";
     QTemporaryDir dir;
     const std::string config = dir.filePath("config").toStdString();
     const std::string store = config + "/norvpatch/proxy.ini";

@@ -25,6 +25,7 @@
 #include "tests/norvpatch/LoopbackServer.h"
 #include "tests/norvpatch/Support.h"
 #include "tests/norvpatch/TinyProxy.h"
+#include "tests/support/Sanitizers.h"
 
 using namespace testing_support;
 
@@ -258,18 +259,10 @@ protected:
 // A sanitizer's run-time maps terabytes of shadow memory (which a read of the whole process
 // would take hours over) and keeps freed blocks out of reuse: the memory read here is that of
 // the plain build.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define NORVPATCH_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define NORVPATCH_SANITIZED 1
-#endif
-#endif
 
 TEST_F(Secrets, AfterTheTransfersOnlyTheLibrarysCopyOfTheCurrentPasswordIsLeft) {
-#ifdef NORVPATCH_SANITIZED
-    GTEST_SKIP() << "the process's memory is a sanitizer's";
-#endif
+    if (kUnderAddressSanitizer || kUnderThreadSanitizer)
+        GTEST_SKIP() << "the process's memory is a sanitizer's";
     const Masked replaced = RandomPassword(), current = RandomPassword();
     AuthProxy proxy(current);
     ASSERT_NE(proxy.Port(), 0) << "tinyproxy did not start";

@@ -1,7 +1,5 @@
 #include "norvpatch/LocalFile.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -9,15 +7,63 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace norvpatch {
 
-std::string UserBaseFolder(const char* variable, const char* belowHome) {
-    const QString base = qEnvironmentVariable(variable);
+namespace {
+bool Absolute(const char* path) {
+    return path && path[0] == '/';
+}
+
+// The home folder as $HOME says, "/" when it is unset or empty.
+std::string Home() {
+    const char* home = std::getenv("HOME");
+    return home && *home ? CleanPath(home) : "/";
+}
+} // namespace
+
+std::string CleanPath(std::string_view path) {
+    const bool rooted = !path.empty() && path[0] == '/';
+    std::vector<std::string_view> parts;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+        if (part.empty() || part == ".")
+            continue;
+        if (part == ".." && !parts.empty() && parts.back() != "..")
+            parts.pop_back();
+        else if (part != ".." || !rooted)
+            parts.push_back(part);
+    }
+    std::string out = rooted ? "/" : "";
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        out.append(i ? "/" : "").append(parts[i]);
+    return out.empty() ? "." : out;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    if (Absolute(path.c_str()))
+        return CleanPath(path);
+    std::string here(256, '\0');
+    while (!getcwd(here.data(), here.size())) {
+        if (errno != ERANGE)
+            return CleanPath(path);
+        here.resize(here.size() * 2);
+    }
+    here.resize(std::strlen(here.c_str()));
+    return CleanPath(here + "/" + path);
+}
+
+std::string UserBaseFolder(UserFolder which) {
+    const char* variable = which == UserFolder::Config ? "XDG_CONFIG_HOME" : "XDG_STATE_HOME";
+    const char* belowHome = which == UserFolder::Config ? ".config" : ".local/state";
+    const char* base = std::getenv(variable);
     // The base directory rules ignore a relative value.
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        return (QDir::homePath() + "/" + belowHome).toStdString();
-    return base.toStdString();
+    if (!Absolute(base))
+        return Home() + "/" + belowHome;
+    return base;
 }
 
 LocalRead ReadRegularFile(const std::string& path, std::size_t limit) {
@@ -147,14 +193,16 @@ private:
 
 bool WriteFileAtomically(const std::string& path, std::string_view text, std::string& error,
                          bool makeFolders) {
-    const QFileInfo info(QString::fromStdString(path));
-    const std::string folder = info.absolutePath().toStdString();
+    const std::string whole = AbsolutePath(path);
+    const std::size_t slash = whole.rfind('/');
+    const std::string folder = slash == 0 ? "/" : whole.substr(0, slash);
+    const std::string name = path.substr(path.rfind('/') + 1);
     if (makeFolders) {
         error = MakeFolders(folder);
         if (!error.empty())
             return false;
     }
-    TempFile file(folder + "/." + info.fileName().toStdString() + ".XXXXXX");
+    TempFile file((folder == "/" ? "" : folder) + "/." + name + ".XXXXXX");
     if (!file.Opened())
         error = "cannot make a file in " + Reason(folder, errno);
     else if (!file.Write(text) || !file.Close())

@@ -1,0 +1,6 @@
+norvpatch-catalogue-signature 1
+key=fd5d5689b6d89d48
+serial=20261219014500
+expires=2036-12-16T01:44:13Z
+sha256=a95dcd6bae8563cf7cda3c3f146ce47b9a49dcd0654c7b2f328241e814d73374
+signature=DT8b5lymkp1FHh5WOpVE6vbWqT2HKrl4kCZOLWYqCNkSW1lNs4GxlqxF9sAfjNm+VngU1TafK2rnUaO592FyDw==
