@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <ctime>
 
+#include "norvpatch/BesideUi.h"
 #include "norvpatch/CatalogueSignature.h"
 #include "norvpatch/CatalogueTrust.h"
-#include "norvpatch/DialogParts.h"
 #include "norvpatch/Log.h"
 #include "norvpatch/SerialStore.h"
 #include "norvpatch/Trust.h"
@@ -26,7 +26,7 @@ constexpr std::size_t kKeptForBareSignature = 1 << 20;
 
 } // namespace
 
-Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindow& window,
+Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitView& window,
                    CatalogueScan* scan, Sha256* digest, std::size_t keepUpTo) {
     Fetched f;
     f.whole = true;
@@ -60,14 +60,14 @@ Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindo
     if (!scan)
         t.CollectLocalInto(&f.text, kSmallFileLimit);
     transfer = &t;
-    f.cancelled = !RunResponsive(t, window);
+    f.cancelled = !RunTransfer(t, window);
     f.outcome = t.Outcome();
     f.ok = !f.cancelled && f.outcome.ok;
     return f;
 }
 
 CatalogueFetch FetchCatalogue(const std::string& base, const std::string& product,
-                              const NetworkSettings& net, WaitWindow& window) {
+                              const NetworkSettings& net, WaitView& window) {
     CatalogueFetch out;
     const std::string url = FileUrl(base, "catalogue.ini");
     CatalogueScan scan(product);

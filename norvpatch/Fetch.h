@@ -2,8 +2,10 @@
 // decide whether a fetched catalogue counts.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
+#include "norvpatch/ByteBuffer.h"
 #include "norvpatch/Feed.h"
 #include "norvpatch/Report.h"
 #include "norvpatch/Transfer.h"
@@ -11,7 +13,7 @@
 namespace norvpatch {
 
 class Sha256;
-class WaitWindow;
+class WaitView;
 
 // Catalogues and host lists are at most this big; a bigger answer is not one of them.
 constexpr std::size_t kSmallFileLimit = std::size_t(64) << 20;
@@ -25,10 +27,10 @@ struct Fetched {
 };
 
 // Fetches url (at most kSmallFileLimit bytes, within the small-file deadline of
-// net.ForSmallFile()) while window keeps the UI thread's events flowing. Without a scan the
-// text is kept whole; with one, every byte goes to the scan (and the digest, if given) as it
+// net.ForSmallFile()) under window, which shows its progress and takes its Cancel. Without a scan
+// the text is kept whole; with one, every byte goes to the scan (and the digest, if given) as it
 // arrives, and the text is kept only while it is no longer than keepUpTo bytes.
-Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitWindow& window,
+Fetched FetchSmall(const std::string& url, const NetworkSettings& net, WaitView& window,
                    CatalogueScan* scan = nullptr, Sha256* digest = nullptr,
                    std::size_t keepUpTo = 0);
 
@@ -48,6 +50,6 @@ struct CatalogueFetch {
 // is still taken, as a catalogue with no serial, until a serial was seen; since that signature
 // needs every byte, a catalogue too big to have been kept on the way is then fetched again.
 CatalogueFetch FetchCatalogue(const std::string& base, const std::string& product,
-                              const NetworkSettings& net, WaitWindow& window);
+                              const NetworkSettings& net, WaitView& window);
 
 } // namespace norvpatch

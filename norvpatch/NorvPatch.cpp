@@ -10,6 +10,7 @@
 #include "norvpatch/Log.h"
 #include "norvpatch/Operations.h"
 #include "norvpatch/Session.h"
+#include "norvpatch/qt/QtUserInterface.h"
 
 using namespace norvpatch;
 
@@ -61,7 +62,7 @@ extern "C" {
 
 void NR_SetParentWindow(HWND hwndParent) {
     LogCall(__func__, Pointer(hwndParent));
-    Config().parent = reinterpret_cast<QWidget*>(hwndParent);
+    Config().parent = hwndParent;
 }
 
 void NR_SetProductName(const char* name) {
@@ -109,12 +110,14 @@ void NR_SetDownloadDlgHelpCallback(NR_HelpCallback callback) {
 
 NR_RESULT NR_CheckForPatch(bool abortable) {
     LogCall(__func__, abortable ? "true" : "false");
-    return Logged(__func__, CheckForPatch(TheSession(), abortable));
+    QtUserInterface windows(TheSession().config);
+    return Logged(__func__, CheckForPatch(TheSession(), abortable, windows));
 }
 
 NR_RESULT NR_DownloadPatch(void) {
     LogCall(__func__, "");
-    return Logged(__func__, DownloadPatch(TheSession()));
+    QtUserInterface windows(TheSession().config);
+    return Logged(__func__, DownloadPatch(TheSession(), windows));
 }
 
 void NR_GetPatchFile(char* buffer, int32_t size) {

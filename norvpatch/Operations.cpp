@@ -2,33 +2,28 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
+#include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "norvpatch/Feed.h"
 #include "norvpatch/Fetch.h"
 #include "norvpatch/Log.h"
 #include "norvpatch/PatchDownload.h"
-#include "norvpatch/ProgressWindow.h"
-#include "norvpatch/ProxyDialog.h"
 #include "norvpatch/ProxyRule.h"
 #include "norvpatch/ProxyStore.h"
 #include "norvpatch/Report.h"
-#include "norvpatch/SelectHostDialog.h"
+#include "norvpatch/Session.h"
 #include "norvpatch/Transfer.h"
+#include "norvpatch/UserInterface.h"
 #include "norvpatch/Version.h"
 
 namespace norvpatch {
 
 namespace {
-
-// Nobody can answer a window when the caller's own window is not on screen (the driver's
-// unattended run never shows it) or when there is none.
-bool Attended(const Configuration& c) {
-    return c.parent && c.parent->isVisible();
-}
 
 NetworkSettings Net(const Session& s) {
     return NetworkSettings::FromEnvironment(s.proxy);
@@ -57,39 +52,26 @@ std::optional<ProxySettings> ProxyThatAsked(const ProxySettings& settings, const
     return asked;
 }
 
-// Tells the user, over the window `over`, that the choice could not be kept and why.
-void ShowProxyNotKept(QWidget* over, const std::string& failure) {
-    QMessageBox box(QMessageBox::Warning, "Proxy Configuration",
-                    QString::fromStdString("The new proxy settings are used until the program "
-                                           "ends, but could not be kept for the next run: " +
-                                           failure),
-                    QMessageBox::Ok, over);
-    box.setObjectName("NorvPatchProxyNotKept");
-    box.button(QMessageBox::Ok)->setObjectName("okButton");
-    box.exec();
-}
-
-// Proxy Configuration over the window `over`; accepted settings serve every later transfer and
-// are kept for the next run (without the password). A choice that cannot be kept is still used.
-// loginFor: the URL whose proxy wants a login, when that is why it opens.
-bool ChooseProxy(Session& s, QWidget* over, const std::string& why,
+// Proxy Configuration; accepted settings serve every later transfer and are kept for the next
+// run (without the password). A choice that cannot be kept is still used. loginFor: the URL
+// whose proxy wants a login, when that is why it opens.
+bool ChooseProxy(Session& s, UserInterface& ui, const std::string& why,
                  const std::string& loginFor = "") {
-    ProxyDialog dialog(over, s.config.proxy, s.proxy, why);
+    std::optional<ProxySettings> asking;
     if (!loginFor.empty())
-        if (const auto asked = ProxyThatAsked(s.proxy, loginFor))
-            dialog.AskForLogin(*asked);
-    if (dialog.exec() != QDialog::Accepted)
+        asking = ProxyThatAsked(s.proxy, loginFor);
+    std::optional<ProxySettings> chosen = ui.ChooseProxy(s.proxy, why, asking ? &*asking : nullptr);
+    if (!chosen)
         return false;
-    s.proxy = dialog.Settings();
+    s.proxy = *chosen;
     Log("proxy settings changed: " + s.proxy.Describe());
     if (const std::string failure = SaveProxy(s.proxy); !failure.empty())
-        ShowProxyNotKept(over, failure);
+        ui.ProxyNotKept(failure);
     return true;
 }
 
-void OfferProxy(Session& s, WaitWindow& window) {
-    window.SetProxyChooser(
-        [&s](QWidget* over, const std::string& why) { return ChooseProxy(s, over, why); });
+void OfferProxy(Session& s, UserInterface& ui, WaitView& view) {
+    view.SetProxyChooser([&s, &ui](const std::string& why) { return ChooseProxy(s, ui, why); });
 }
 
 std::string ProxyLoginLine(TransferFailure failure) {
@@ -115,22 +97,21 @@ struct Attempt {
 // failed and somebody is there, a proxy that wants a login opens Proxy Configuration by itself
 // (OK tries again at once); otherwise the window shows the failure report, whose Retry tries
 // again and whose Close ends with the failed result.
-NR_RESULT Recovering(Session& s, WaitWindow& window,
+NR_RESULT Recovering(Session& s, UserInterface& ui, WaitView& window,
                      const std::function<Attempt(Report& report)>& attempt) {
     for (;;) {
         TraceCapture trace;
-        Report report(!window.Attended());
+        Report report(!ui.Attended());
         const Attempt a = attempt(report);
         if (window.TakeRestart())
             continue;
-        if (a.result == NR_USER_ABORTED || a.failure.empty() || !window.Attended())
+        if (a.result == NR_USER_ABORTED || a.failure.empty() || !ui.Attended())
             return a.result;
         const TransferFailure login = report.ProxyLogin();
         if (login != TransferFailure::None &&
-            ChooseProxy(s, &window, ProxyLoginLine(login), report.ProxyLoginAsked()))
+            ChooseProxy(s, ui, ProxyLoginLine(login), report.ProxyLoginAsked()))
             continue;
-        if (window.ShowReport(a.failure, report.Lines(), trace.Lines()) ==
-            WaitWindow::Choice::Close)
+        if (window.ShowReport(a.failure, report.Lines(), trace.Lines()) == WaitView::Choice::Close)
             return a.result;
         window.ShowWorking();
     }
@@ -165,7 +146,7 @@ std::string ServerBase(const std::string& typed, Report& report) {
     return base;
 }
 
-Finding FindPatch(Session& s, ProgressWindow& window, Report& report) {
+Finding FindPatch(Session& s, LookupView& window, Report& report) {
     Finding out;
     const Configuration& c = s.config;
     const NetworkSettings net = Net(s);
@@ -268,16 +249,16 @@ bool PatchDestination(const Configuration& c, const CatalogueEntry& entry, std::
 
 } // namespace
 
-NR_RESULT CheckForPatch(Session& s, bool abortable) {
+NR_RESULT CheckForPatch(Session& s, bool abortable, UserInterface& ui) {
     LoadProxyOnce(s);
-    ProgressWindow window(s.config.parent, "Checking for " + s.config.displayName, abortable,
-                          Attended(s.config));
-    OfferProxy(s, window);
-    window.Appear();
+    const std::unique_ptr<LookupView> window =
+        ui.LookupWindow("Checking for " + s.config.displayName, abortable);
+    OfferProxy(s, ui, *window);
+    window->Appear();
     s.checked.reset();
     Finding found;
-    const NR_RESULT result = Recovering(s, window, [&](Report& report) {
-        found = FindPatch(s, window, report);
+    const NR_RESULT result = Recovering(s, ui, *window, [&](Report& report) {
+        found = FindPatch(s, *window, report);
         return Outcome(found, s.config.product);
     });
     if (result == NR_PATCH_FOUND)
@@ -285,17 +266,18 @@ NR_RESULT CheckForPatch(Session& s, bool abortable) {
     return result;
 }
 
-NR_RESULT DownloadPatch(Session& s) {
+NR_RESULT DownloadPatch(Session& s, UserInterface& ui) {
     LoadProxyOnce(s);
     const Configuration& c = s.config;
-    const bool attended = Attended(c);
+    const bool attended = ui.Attended();
     Finding found;
     std::vector<Host> hosts;
     {
-        ProgressWindow window(c.parent, "Looking for a patch for " + c.displayName, true, attended);
-        OfferProxy(s, window);
-        window.Appear();
-        const NR_RESULT looked = Recovering(s, window, [&](Report& report) -> Attempt {
+        const std::unique_ptr<LookupView> window =
+            ui.LookupWindow("Looking for a patch for " + c.displayName, true);
+        OfferProxy(s, ui, *window);
+        window->Appear();
+        const NR_RESULT looked = Recovering(s, ui, *window, [&](Report& report) -> Attempt {
             if (s.checked) {
                 // Once: a Retry asks the servers again.
                 found = {NR_PATCH_FOUND, s.checked->entry, s.checked->serverBase};
@@ -303,13 +285,13 @@ NR_RESULT DownloadPatch(Session& s) {
                 Log("the patch the check found: " + Quoted(found.entry.file) + " " +
                     found.entry.version + " from " + found.serverBase);
             } else {
-                found = FindPatch(s, window, report);
+                found = FindPatch(s, *window, report);
             }
             if (found.result != NR_PATCH_FOUND)
                 return Outcome(found, c.product);
-            window.SetStatus("Getting the list of download hosts...");
+            window->SetStatus("Getting the list of download hosts...");
             const std::string url = FileUrl(found.serverBase, "hosts.ini");
-            const Fetched list = FetchSmall(url, Net(s), window);
+            const Fetched list = FetchSmall(url, Net(s), *window);
             if (list.cancelled)
                 return {NR_USER_ABORTED, ""};
             hosts = list.ok ? ParseHosts(list.text.View(), found.serverBase) : std::vector<Host>{};
@@ -325,22 +307,22 @@ NR_RESULT DownloadPatch(Session& s) {
 
     std::size_t chosen = 0;
     if (attended) {
-        SelectHostDialog select(c.parent, c.select, c.displayName, found.entry.version, hosts,
-                                [&s](QWidget* over) { ChooseProxy(s, over, ""); });
-        if (select.exec() != QDialog::Accepted || select.Chosen() < 0) {
+        const std::optional<std::size_t> pick =
+            ui.ChooseHost(found.entry.version, hosts, [&s, &ui] { ChooseProxy(s, ui, ""); });
+        if (!pick || *pick >= hosts.size()) {
             Log("user cancelled the host selection");
             return NR_USER_ABORTED;
         }
-        chosen = std::size_t(select.Chosen());
+        chosen = *pick;
     }
     Log(std::string(attended ? "host chosen: " : "unattended, first host taken: ") +
         Quoted(hosts[chosen].name) + " " + hosts[chosen].url);
 
-    DownloadDialog dialog(c.parent, c.download, c.displayName, found.entry.file, hosts[chosen].name,
-                          found.entry.size, attended);
-    OfferProxy(s, dialog);
-    dialog.Appear();
-    return Recovering(s, dialog, [&](Report& report) -> Attempt {
+    const std::unique_ptr<DownloadView> view =
+        ui.DownloadWindow(found.entry.file, hosts[chosen].name, found.entry.size);
+    OfferProxy(s, ui, *view);
+    view->Appear();
+    return Recovering(s, ui, *view, [&](Report& report) -> Attempt {
         const std::string failure = "The patch could not be downloaded:";
         Reason why;
         std::string destination;
@@ -348,8 +330,8 @@ NR_RESULT DownloadPatch(Session& s) {
             report.Add(why);
             return {NR_DOWNLOAD_FAILED, failure};
         }
-        const NR_RESULT r = FetchPatch(hosts, chosen, found.entry, destination, Net(s), dialog,
-                                       s.patchFile, report);
+        const NR_RESULT r =
+            FetchPatch(hosts, chosen, found.entry, destination, Net(s), *view, s.patchFile, report);
         return {r, r == NR_DOWNLOAD_FAILED ? failure : ""};
     });
 }

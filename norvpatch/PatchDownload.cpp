@@ -1,8 +1,6 @@
 #include "norvpatch/PatchDownload.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -14,12 +12,16 @@
 #include <signal.h>
 #include <string_view>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
-#include "norvpatch/DownloadDialog.h"
+#include "norvpatch/BesideUi.h"
+#include "norvpatch/Feed.h"
 #include "norvpatch/Log.h"
 #include "norvpatch/PatchWriter.h"
+#include "norvpatch/Report.h"
+#include "norvpatch/Transfer.h"
+#include "norvpatch/UserInterface.h"
+#include "norvpatch/VerifiedFile.h"
 
 namespace norvpatch {
 
@@ -27,27 +29,6 @@ namespace {
 // Work on files of at most this many bytes is done on the calling thread: it takes well under a
 // millisecond, less than a thread of its own and the hand-overs would.
 constexpr std::uint64_t kSmallWork = 256 * 1024;
-
-// Runs job on a thread of its own while the calling (UI) thread keeps painting and answering;
-// returns once it has ended. A Cancel meanwhile raises the flag the job is given (its steps are
-// short, so it looks between them). A small job runs right here.
-void RunBesideUi(WaitWindow& window, bool small,
-                 const std::function<void(const std::atomic<bool>&)>& job) {
-    std::atomic<bool> cancelled = window.Cancelled();
-    if (small) {
-        job(cancelled);
-        return;
-    }
-    QEventLoop loop;
-    window.OnCancel([&] { cancelled = true; });
-    std::thread worker([&] {
-        job(cancelled);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
-    window.OnCancel({});
-}
 
 // "<file>.part-<pid>-" of a process that no longer exists: left by a process that was killed.
 // A live process, even an unrelated one that got the pid again, keeps its files.
@@ -115,8 +96,7 @@ public:
 
     enum class Attempt { Verified, HostFailed, Cancelled, StorageFailed };
 
-    Attempt From(const Host& host, const NetworkSettings& net, DownloadDialog& dialog,
-                 Reason& why) {
+    Attempt From(const Host& host, const NetworkSettings& net, DownloadView& view, Reason& why) {
         const std::string url = FileUrl(host.url, m_entry.file);
         Transfer t(url, net, [this](const char* data, std::size_t n) {
             m_stored += n;
@@ -133,12 +113,12 @@ public:
             });
         else if (m_stored > 0 && !StartAgain())
             return StorageFailed(why);
-        if (!RunResponsive(t, dialog))
+        if (!RunTransfer(t, view))
             return Attempt::Cancelled;
 
         const TransferOutcome& out = t.Outcome();
         bool stored = false, complete = false;
-        RunBesideUi(dialog, m_entry.size <= kSmallWork, [&](const std::atomic<bool>&) {
+        RunJob(view, m_entry.size <= kSmallWork, [&](const std::atomic<bool>&) {
             complete = out.ok && m_stored == m_entry.size;
             stored = complete ? m_writer->Finish() : m_writer->Drain();
         });
@@ -232,8 +212,8 @@ private:
 
 NR_RESULT FetchPatch(const std::vector<Host>& hosts, std::size_t chosen,
                      const CatalogueEntry& entry, const std::string& destination,
-                     const NetworkSettings& network, DownloadDialog& dialog,
-                     VerifiedFile& patchFile, Report& report) {
+                     const NetworkSettings& network, DownloadView& view, VerifiedFile& patchFile,
+                     Report& report) {
     RemoveStaleParts(destination);
     std::string tmpName = destination + ".part-" + std::to_string(getpid()) + "-XXXXXX";
     const int fd = mkostemp(tmpName.data(), O_CLOEXEC);
@@ -249,14 +229,14 @@ NR_RESULT FetchPatch(const std::vector<Host>& hosts, std::size_t chosen,
     }
     const NetworkSettings net = network.ForPatch();
     PatchFetch fetch(entry, destination, tmpName, fd);
-    dialog.SetStallLimit(net.stallTimeoutSeconds);
-    dialog.ShowHost(hosts[chosen].name, "");
+    view.SetStallLimit(net.stallTimeoutSeconds);
+    view.ShowHost(hosts[chosen].name, "");
 
     NR_RESULT result = NR_DOWNLOAD_FAILED;
     for (std::size_t i = 0; i < hosts.size(); ++i) {
         const Host& host = hosts[(chosen + i) % hosts.size()];
         Reason why;
-        const PatchFetch::Attempt a = fetch.From(host, net, dialog, why);
+        const PatchFetch::Attempt a = fetch.From(host, net, view, why);
         if (a == PatchFetch::Attempt::Cancelled) {
             result = NR_USER_ABORTED;
             break;
@@ -268,11 +248,11 @@ NR_RESULT FetchPatch(const std::vector<Host>& hosts, std::size_t chosen,
         if (a == PatchFetch::Attempt::Verified) {
             bool placed = false;
             int error = 0;
-            RunBesideUi(dialog, fetch.SmallToPutInPlace(), [&](const std::atomic<bool>& cancelled) {
+            RunJob(view, fetch.SmallToPutInPlace(), [&](const std::atomic<bool>& cancelled) {
                 placed = fetch.PutInPlace(cancelled);
                 error = errno;
             });
-            if (dialog.Cancelled() && !placed) {
+            if (view.Cancelled() && !placed) {
                 result = NR_USER_ABORTED;
                 break;
             }
@@ -291,11 +271,10 @@ NR_RESULT FetchPatch(const std::vector<Host>& hosts, std::size_t chosen,
             const Host& next = hosts[(chosen + i + 1) % hosts.size()];
             Log("host " + Quoted(host.name) +
                 " failed; trying the next host: " + Quoted(next.name));
-            dialog.ShowHost(next.name, host.name + ": " + why.happened + "; trying the next host");
+            view.ShowHost(next.name, host.name + ": " + why.happened + "; trying the next host");
         }
     }
-    RunBesideUi(dialog, entry.size <= kSmallWork,
-                [&](const std::atomic<bool>&) { fetch.Discard(); });
+    RunJob(view, entry.size <= kSmallWork, [&](const std::atomic<bool>&) { fetch.Discard(); });
     return result;
 }
 

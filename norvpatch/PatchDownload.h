@@ -9,24 +9,28 @@
 // writer, the rename and the release of an older copy happen beside the UI thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
-#include "norvpatch/DownloadDialog.h"
-#include "norvpatch/Feed.h"
-#include "norvpatch/Report.h"
-#include "norvpatch/Session.h"
-#include "norvpatch/Transfer.h"
+#include "norvpatch/NorvPatch.h"
 
 namespace norvpatch {
 
+struct CatalogueEntry;
+class DownloadView;
+struct Host;
+struct NetworkSettings;
+class Report;
+class VerifiedFile;
+
 // 2 with patchFile set to destination when verified and in place; -2 cancelled; -5 otherwise.
 // Each host that failed, and a folder or file that could not be written, adds its reason to
-// report. dialog shows the progress; the caller shows it and closes it. No temporary file is
+// report. view shows the progress; the caller shows it and closes it. No temporary file is
 // left behind, and an earlier file at destination stays untouched unless the new one verified.
 NR_RESULT FetchPatch(const std::vector<Host>& hosts, std::size_t chosen,
                      const CatalogueEntry& entry, const std::string& destination,
-                     const NetworkSettings& net, DownloadDialog& dialog, VerifiedFile& patchFile,
+                     const NetworkSettings& net, DownloadView& view, VerifiedFile& patchFile,
                      Report& report);
 
 } // namespace norvpatch

@@ -3,8 +3,12 @@
 #include <cstdio>
 
 #include "norvpatch/Log.h"
+#include "norvpatch/Transfer.h"
 
 namespace norvpatch {
+
+// Report.h gives a Reason no failure by value-initialising it.
+static_assert(TransferFailure{} == TransferFailure::None);
 
 Reason TransferReason(const std::string& asked, const TransferOutcome& outcome) {
     return {asked, outcome.error.empty() ? "failed" : outcome.error, outcome.failure};

@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "norvpatch/Transfer.h"
-
 namespace norvpatch {
+
+// Transfer.h; a reason needs no more of it than these names.
+enum class TransferFailure;
+struct TransferOutcome;
 
 struct Reason {
     std::string asked;    // the URL, folder or field concerned; "" for the operation as a whole
     std::string happened; // "connection refused", "size differs from the catalogue", ...
-    TransferFailure failure = TransferFailure::None; // for a failed transfer, its kind
+    TransferFailure failure{}; // for a failed transfer, its kind; else TransferFailure::None
 
     std::string Line() const { return asked.empty() ? happened : asked + ": " + happened; }
 };

@@ -7,17 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "norvpatch/DialogParts.h"
 #include "norvpatch/Feed.h"
+#include "norvpatch/NorvPatch.h"
 #include "norvpatch/Proxy.h"
+#include "norvpatch/UserInterface.h"
 #include "norvpatch/VerifiedFile.h"
-
-class QWidget;
 
 namespace norvpatch {
 
 struct Configuration {
-    QWidget* parent = nullptr;
+    HWND parent = nullptr; // the caller's window, for the windows of the library to belong to
     std::string product;
     std::string displayName;
     std::string patchFolder;

@@ -2,7 +2,8 @@
 # Builds with clang's sanitizers and runs the tests on them; any report fails the run:
 #   address    AddressSanitizer, UndefinedBehaviorSanitizer and leak checks; the whole suite
 #              (build-asan/, the benchmarks left out)
-#   thread     ThreadSanitizer; the patch library's tests, norvpatch_test (build-tsan/)
+#   thread     ThreadSanitizer; the patch library's tests, norvpatch_test and
+#              norvpatch_headless_test (build-tsan/)
 # With no argument it does both. Suppressions, each with its reason: scripts/sanitizers/.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,9 +32,9 @@ address() {
 thread() {
     local build=${TSAN_BUILD_DIR:-$here/build-tsan}
     configure "$build" thread
-    cmake --build "$build" -j "$jobs" --target norvpatch_test
+    cmake --build "$build" -j "$jobs" --target norvpatch_test norvpatch_headless_test
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp \
-        ctest --test-dir "$build" --output-on-failure --timeout 600 -R '^norvpatch_test$'
+        ctest --test-dir "$build" --output-on-failure --timeout 600 -R '^norvpatch_(headless_)?test$'
 }
 
 for which in "${@:-address thread}"; do

@@ -26,6 +26,12 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     shift 2
     prepare() { # prefix arch
         export WINEPREFIX=$1 WINEARCH=$2
+        # A 64-bit prefix made before the 32-bit Wine was installed has no 32-bit system
+        # folder, and every 32-bit program then fails to load kernel32: make it again.
+        if [ "$WINEARCH" = win64 ] && [ -f "$WINEPREFIX/system.reg" ] &&
+            [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
+            rm -rf "$WINEPREFIX"
+        fi
         if [ ! -f "$WINEPREFIX/system.reg" ]; then
             wineboot --init >/dev/null 2>&1
             # One virtual desktop for every window: Wine then needs no window manager, and

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "norvpatch/DialogParts.h"
 #include "norvpatch/Feed.h"
+#include "norvpatch/qt/DialogParts.h"
 
 class QListWidget;
 
@@ -16,10 +16,10 @@ namespace norvpatch {
 
 class SelectHostDialog : public QDialog {
 public:
-    // chooseProxy opens the Proxy Configuration dialog over the given window.
+    // chooseProxy is what "Proxy..." does.
     SelectHostDialog(QWidget* parent, const DialogLook& look, const std::string& displayName,
                      const std::string& version, const std::vector<Host>& hosts,
-                     std::function<void(QWidget* over)> chooseProxy);
+                     std::function<void()> chooseProxy);
     // The chosen host's index; valid after exec() gave Accepted.
     int Chosen() const;
 

@@ -1,4 +1,4 @@
-#include "norvpatch/ProxyDialog.h"
+#include "norvpatch/qt/ProxyDialog.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,4 +1,4 @@
-#include "norvpatch/SelectHostDialog.h"
+#include "norvpatch/qt/SelectHostDialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -12,7 +12,7 @@ namespace norvpatch {
 SelectHostDialog::SelectHostDialog(QWidget* parent, const DialogLook& look,
                                    const std::string& displayName, const std::string& version,
                                    const std::vector<Host>& hosts,
-                                   std::function<void(QWidget* over)> chooseProxy)
+                                   std::function<void()> chooseProxy)
     : QDialog(parent) {
     setObjectName("NorvPatchSelectHostDialog");
     SpeakOnlyShownChildren(this);
@@ -49,7 +49,7 @@ SelectHostDialog::SelectHostDialog(QWidget* parent, const DialogLook& look,
     connect(m_list, &QListWidget::currentRowChanged, ok,
             [ok](int row) { ok->setEnabled(row >= 0); });
     connect(proxyButton, &QPushButton::clicked, this,
-            [this, chooseProxy = std::move(chooseProxy)] { chooseProxy(this); });
+            [chooseProxy = std::move(chooseProxy)] { chooseProxy(); });
 }
 
 int SelectHostDialog::Chosen() const {

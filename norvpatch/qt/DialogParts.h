@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "norvpatch/NorvPatch.h"
+#include "norvpatch/UserInterface.h"
 
 class QBoxLayout;
 class QDialogButtonBox;
@@ -16,11 +17,6 @@ class QPushButton;
 class QTimer;
 
 namespace norvpatch {
-
-struct DialogLook {
-    std::string imageFile;          // "" for none
-    NR_HelpCallback help = nullptr; // null for no Help button
-};
 
 // Adds the bitmap (objectName "imageLabel") to layout when file is set and loads; otherwise
 // adds nothing. Returns whether it was added.
@@ -34,9 +30,10 @@ QPushButton* AddHelpButton(QDialogButtonBox* buttons, NR_HelpCallback help);
 // Details until it is asked for. For windows and plain containers, not for Qt's own views.
 void SpeakOnlyShownChildren(QWidget* container);
 
-// A modal window shown while a transfer runs. The user's cancel (button, Escape, close box)
-// reaches the handler set with OnCancel; a window that may not be cancelled ignores all three.
-// When an operation fails, the same window turns into its failure report (ShowReport).
+// A modal window shown while a transfer runs: the Qt side of a WaitView (UserInterface.h), whose
+// calls QtUserInterface.h forwards to it. The user's cancel (button, Escape, close box) reaches
+// the work it waits for; a window that may not be cancelled ignores all three. When an
+// operation fails, the same window turns into its failure report (ShowReport).
 //
 // An unattended window (no visible owner: nobody is there to answer it) shows itself only once
 // it has been wanted for about half a second, so quick steps open nothing; the flow never asks
@@ -45,27 +42,27 @@ class WaitWindow : public QDialog {
 public:
     WaitWindow(QWidget* parent, bool cancellable, bool attended);
 
-    bool Attended() const { return m_attended; }
     // show() when attended; otherwise show() once the window has been wanted for ~0.5 s.
     void Appear();
 
     // True after the user's cancel, and after a restart request (see TakeRestart).
     bool Cancelled() const { return m_stop != Stop::None; }
-    void OnCancel(std::function<void()> handler) { m_onCancel = std::move(handler); }
     // Whether the running transfer was stopped because the user chose a new proxy, so that
     // the flow starts over rather than ending as cancelled. Clears the request.
     bool TakeRestart();
 
-    // Opens the Proxy Configuration dialog (why: a line saying why it opened, or "") and
-    // returns whether the user accepted new settings. Set by the flow; without it the window
-    // has no "Proxy..." button.
-    using ProxyChooser = std::function<bool(QWidget* over, const std::string& why)>;
+    // What "Proxy..." does; without it the report has no "Proxy..." button.
+    using ProxyChooser = WaitView::ProxyChooser;
     void SetProxyChooser(ProxyChooser chooser) { m_chooseProxy = std::move(chooser); }
 
     // Called about ten times a second while a transfer runs.
     virtual void ShowProgress(std::uint64_t received, std::int64_t expected);
 
-    enum class Choice { Retry, Close };
+    // Keeps this (UI) thread's events flowing, the progress shown, until work has called
+    // finished; the user's cancel, or new proxy settings, meanwhile call work.cancel.
+    void WaitFor(const BesideWork& work);
+
+    using Choice = WaitView::Choice;
     // Replaces the progress with the failure report: the headline ("reportHeadline"), one item
     // per reason ("reasonList": each wrapped to the list's width, a word too wide for it shortened
     // in its middle, the whole line the item's text and tool tip), and a Details view
@@ -101,7 +98,7 @@ private:
     bool m_cancellable;
     bool m_attended;
     Stop m_stop = Stop::None;
-    std::function<void()> m_onCancel;
+    std::function<void()> m_onCancel; // the running work's cancel, while WaitFor waits
     ProxyChooser m_chooseProxy;
     QWidget* m_working = nullptr;
     QBoxLayout* m_column = nullptr;
@@ -110,11 +107,5 @@ private:
     QTimer* m_appearTimer = nullptr;
     bool m_built = false;
 };
-
-class Transfer;
-
-// Starts t and keeps the calling (UI) thread's events flowing until it has ended or the user
-// cancelled in window; then waits for the worker. Returns false when the user cancelled.
-bool RunResponsive(Transfer& t, WaitWindow& window);
 
 } // namespace norvpatch

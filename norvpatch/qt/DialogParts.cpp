@@ -1,4 +1,4 @@
-#include "norvpatch/DialogParts.h"
+#include "norvpatch/qt/DialogParts.h"
 
 #include <QAccessibleWidget>
 #include <QBoxLayout>
@@ -16,7 +16,6 @@
 #include <algorithm>
 
 #include "norvpatch/Log.h"
-#include "norvpatch/Transfer.h"
 
 namespace norvpatch {
 
@@ -234,7 +233,7 @@ void WaitWindow::AddRunningProxyButton(QDialogButtonBox* buttons) {
     proxy->setObjectName("proxyButton");
     proxy->setAccessibleDescription("Opens Proxy Configuration; new settings start over");
     connect(proxy, &QPushButton::clicked, this, [this] {
-        if (m_chooseProxy && m_chooseProxy(this, "") && m_stop == Stop::None) {
+        if (m_chooseProxy && m_chooseProxy("") && m_stop == Stop::None) {
             Log("new proxy settings: starting over");
             StopWith(Stop::Restart);
         }
@@ -319,7 +318,7 @@ WaitWindow::Choice WaitWindow::ShowReport(const std::string& headline,
     });
     if (proxy)
         connect(proxy, &QPushButton::clicked, &loop, [this, &loop] {
-            if (m_chooseProxy && m_chooseProxy(this, ""))
+            if (m_chooseProxy && m_chooseProxy(""))
                 loop.exit(int(Choice::Retry));
         });
 
@@ -366,27 +365,22 @@ void WaitWindow::ShowWorking() {
     adjustSize();
 }
 
-bool RunResponsive(Transfer& t, WaitWindow& window) {
-    if (window.Cancelled())
-        return false;
+void WaitWindow::WaitFor(const BesideWork& work) {
     QEventLoop loop;
-    t.Start([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
-    window.OnCancel([&] {
-        t.Cancel();
-        loop.quit();
-    });
+    m_onCancel = work.cancel;
     QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &window,
-                     [&] { window.ShowProgress(t.Received(), t.Expected()); });
-    tick.start(100);
+    if (work.progress) {
+        QObject::connect(&tick, &QTimer::timeout, this, [&] {
+            const auto [received, expected] = work.progress();
+            ShowProgress(received, expected);
+        });
+        tick.start(100);
+    }
+    work.start(
+        [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
     loop.exec();
     tick.stop();
-    window.OnCancel({});
-    if (window.Cancelled())
-        t.Cancel();
-    t.Wait();
-    window.ShowProgress(t.Received(), t.Expected());
-    return !window.Cancelled();
+    m_onCancel = {};
 }
 
 } // namespace norvpatch

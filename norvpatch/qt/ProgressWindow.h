@@ -5,7 +5,7 @@
 // "cancelButton"; the report's in DialogParts.h.
 #pragma once
 
-#include "norvpatch/DialogParts.h"
+#include "norvpatch/qt/DialogParts.h"
 
 namespace norvpatch {
 

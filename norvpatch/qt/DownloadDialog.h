@@ -6,7 +6,7 @@
 
 #include <QElapsedTimer>
 
-#include "norvpatch/DialogParts.h"
+#include "norvpatch/qt/DialogParts.h"
 
 class QLabel;
 class QProgressBar;

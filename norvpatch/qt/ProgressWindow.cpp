@@ -1,4 +1,4 @@
-#include "norvpatch/ProgressWindow.h"
+#include "norvpatch/qt/ProgressWindow.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

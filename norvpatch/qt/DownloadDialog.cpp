@@ -1,4 +1,4 @@
-#include "norvpatch/DownloadDialog.h"
+#include "norvpatch/qt/DownloadDialog.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -8,8 +8,8 @@
 // "cancelButton", and when configured "imageLabel", "helpButton".
 #pragma once
 
-#include "norvpatch/DialogParts.h"
 #include "norvpatch/Proxy.h"
+#include "norvpatch/qt/DialogParts.h"
 
 class QLineEdit;
 class QPushButton;
