@@ -16,8 +16,10 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "norvpatch/TlsPart.h"
+#include "norvpatch/TlsSessions.h"
 #include "norvpatch/TlsTrust.h"
 
 namespace norvpatch {
@@ -34,18 +36,22 @@ std::string Stamp(const std::string& path) {
 
 // The credentials trusting that bundle; null with *error when they cannot be made. A bundle that
 // cannot be read trusts nothing: the handshake then fails as untrusted.
-gnutls_certificate_credentials_t CredentialsFor(const std::string& bundle, std::string* error) {
+// *stamp: the bundle's stamp they were made for.
+gnutls_certificate_credentials_t CredentialsFor(const std::string& bundle, std::string* stamp,
+                                                std::string* error) {
     static std::mutex mutex;
     struct Kept {
         std::string stamp;
         gnutls_certificate_credentials_t credentials = nullptr;
+        // Those made for the file's earlier contents, which transfers may still be using.
+        std::vector<gnutls_certificate_credentials_t> retired;
     };
     // Never destroyed, as GnuTLS's own state: the process's end frees them.
     static auto& kept = *new std::map<std::string, Kept>;
-    const std::string stamp = Stamp(bundle);
+    *stamp = Stamp(bundle);
     std::lock_guard lock(mutex);
     Kept& k = kept[bundle];
-    if (k.credentials && k.stamp == stamp)
+    if (k.credentials && k.stamp == *stamp)
         return k.credentials;
     gnutls_certificate_credentials_t c = nullptr;
     if (gnutls_certificate_allocate_credentials(&c) != GNUTLS_E_SUCCESS) {
@@ -53,9 +59,11 @@ gnutls_certificate_credentials_t CredentialsFor(const std::string& bundle, std::
         return nullptr;
     }
     gnutls_certificate_set_x509_trust_file(c, bundle.c_str(), GNUTLS_X509_FMT_PEM);
-    // The older credentials may be in use by a running transfer: they are left, not freed.
+    // The older credentials may be in use by a running transfer: they are kept, not freed.
+    if (k.credentials)
+        k.retired.push_back(k.credentials);
     k.credentials = c;
-    k.stamp = stamp;
+    k.stamp = *stamp;
     return c;
 }
 
@@ -70,18 +78,24 @@ class Stream final : public TlsStream {
 public:
     // GnuTLS keeps the host's name by its address, for as long as the session lasts: the
     // stream holds it.
-    Stream(gnutls_session_t session, std::string host, std::string trust)
-        : m_session(session), m_host(std::move(host)), m_trust(std::move(trust)) {
+    Stream(gnutls_session_t session, std::string host, std::string trust, std::string sessionKey)
+        : m_session(session), m_host(std::move(host)), m_trust(std::move(trust)),
+          m_sessionKey(std::move(sessionKey)) {
         // The certificate checked against the host's name, or its address (GnuTLS matches an
         // address against the certificate's IP addresses).
         gnutls_session_set_verify_cert(m_session, m_host.c_str(), 0);
     }
-    ~Stream() override { gnutls_deinit(m_session); }
+    ~Stream() override {
+        KeepSession();
+        gnutls_deinit(m_session);
+    }
 
     long Handshake() override {
         const int r = gnutls_handshake(m_session);
-        if (r == GNUTLS_E_SUCCESS)
+        if (r == GNUTLS_E_SUCCESS) {
+            m_verified = true;
             return 1;
+        }
         if (r == GNUTLS_E_CERTIFICATE_VERIFICATION_ERROR) {
             m_rejected = true;
             gnutls_datum_t text{};
@@ -108,6 +122,21 @@ public:
     std::string Trust() const override { return m_trust; }
 
 private:
+    // After TLS 1.2, a session can be resumed only once the server has sent a ticket, which it
+    // does after the handshake: by the connection's end the client has read it, if it came.
+    void KeepSession() {
+        if (!m_verified || (gnutls_protocol_get_version(m_session) == GNUTLS_TLS1_3 &&
+                            !(gnutls_session_get_flags(m_session) & GNUTLS_SFLAGS_SESSION_TICKET)))
+            return;
+        gnutls_datum_t data{};
+        if (gnutls_session_get_data2(m_session, &data) != GNUTLS_E_SUCCESS)
+            return;
+        std::string kept(reinterpret_cast<const char*>(data.data), data.size);
+        explicit_bzero(data.data, data.size);
+        gnutls_free(data.data);
+        TlsSessions::Get().Keep(m_sessionKey, std::move(kept));
+    }
+
     long Outcome(int r) {
         if (r == GNUTLS_E_AGAIN || r == GNUTLS_E_INTERRUPTED)
             return gnutls_record_get_direction(m_session) == 0 ? kWantRead : kWantWrite;
@@ -123,6 +152,8 @@ private:
     gnutls_session_t m_session;
     const std::string m_host;
     std::string m_trust;
+    const std::string m_sessionKey;
+    bool m_verified = false;
     bool m_rejected = false;
     std::string m_error;
 };
@@ -133,7 +164,8 @@ TlsStream* Open(int fd, const std::string& host, std::string* error) {
         *error = "no CA bundle is named";
         return nullptr;
     }
-    gnutls_certificate_credentials_t credentials = CredentialsFor(bundle->path, error);
+    std::string stamp;
+    gnutls_certificate_credentials_t credentials = CredentialsFor(bundle->path, &stamp, error);
     if (!credentials)
         return nullptr;
     gnutls_session_t session = nullptr;
@@ -153,7 +185,13 @@ TlsStream* Open(int fd, const std::string& host, std::string* error) {
         return nullptr;
     }
     gnutls_transport_set_int(session, fd);
-    return new Stream(session, host, bundle->described);
+    std::string key = TlsSessions::Key(fd, host, bundle->path + '\n' + stamp);
+    std::string resume = TlsSessions::Get().Take(key);
+    // A session the server no longer knows is simply not resumed: the handshake is a full one.
+    if (!resume.empty())
+        gnutls_session_set_data(session, resume.data(), resume.size());
+    TlsSessions::Wipe(resume);
+    return new Stream(session, host, bundle->described, std::move(key));
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 
 #include "norvpatch/TlsPart.h"
+#include "norvpatch/TlsSessions.h"
 #include "norvpatch/TlsTrust.h"
 
 namespace norvpatch {
@@ -68,8 +69,9 @@ struct CtxFree {
     void operator()(SSL_CTX* c) const { SSL_CTX_free(c); }
 };
 
-// The context for that trust, made once; null with *error when it cannot be made.
-SSL_CTX* ContextFor(const TrustSource& trust, std::string* error) {
+// The context for that trust, made once; null with *error when it cannot be made. *keptAs: what
+// it is kept under (the source and the bundle's stamp).
+SSL_CTX* ContextFor(const TrustSource& trust, std::string* keptAs, std::string* error) {
     static std::mutex mutex;
     struct Kept {
         std::string stamp;
@@ -80,6 +82,7 @@ SSL_CTX* ContextFor(const TrustSource& trust, std::string* error) {
     static auto& contexts = *new std::map<std::string, Kept>;
     const std::string key = trust.bundle.empty() ? "dir:" + trust.folder : "file:" + trust.bundle;
     const std::string stamp = trust.bundle.empty() ? "" : Stamp(trust.bundle);
+    *keptAs = key + '\n' + stamp;
     std::lock_guard lock(mutex);
     Kept& kept = contexts[key];
     if (kept.ctx && kept.stamp == stamp)
@@ -91,7 +94,7 @@ SSL_CTX* ContextFor(const TrustSource& trust, std::string* error) {
     }
     SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION);
     SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
-    // A session is never resumed (one request per connection, each its own process's first).
+    // Sessions are resumed through TlsSessions, not OpenSSL's own cache.
     SSL_CTX_set_session_cache_mode(ctx.get(), SSL_SESS_CACHE_OFF);
     // A bundle that cannot be read trusts nothing: the handshake then fails as untrusted.
     if (!trust.bundle.empty())
@@ -113,13 +116,20 @@ bool IsAddress(const std::string& host) {
 
 class Stream final : public TlsStream {
 public:
-    Stream(SSL* ssl, TrustSource trust) : m_ssl(ssl), m_trust(std::move(trust)) {}
-    ~Stream() override { SSL_free(m_ssl); }
+    Stream(SSL* ssl, TrustSource trust, std::string sessionKey)
+        : m_ssl(ssl), m_trust(std::move(trust)), m_sessionKey(std::move(sessionKey)) {}
+    ~Stream() override {
+        KeepSession();
+        SSL_free(m_ssl);
+    }
 
     long Handshake() override {
         ERR_clear_error();
         const int r = SSL_connect(m_ssl);
-        return r == 1 ? 1 : Outcome(r, true);
+        if (r != 1)
+            return Outcome(r, true);
+        m_verified = SSL_get_verify_result(m_ssl) == X509_V_OK;
+        return 1;
     }
     long Read(char* into, std::size_t room) override {
         ERR_clear_error();
@@ -142,6 +152,24 @@ public:
     std::string Trust() const override { return m_trust.described; }
 
 private:
+    // A TLS 1.3 server sends its ticket after the handshake: by the connection's end the client
+    // has read it, if it came.
+    void KeepSession() {
+        SSL_SESSION* session = m_verified ? SSL_get1_session(m_ssl) : nullptr;
+        if (!session)
+            return;
+        const int size = SSL_SESSION_is_resumable(session) ? i2d_SSL_SESSION(session, nullptr) : 0;
+        if (size > 0) {
+            std::string kept(std::size_t(size), '\0');
+            auto* out = reinterpret_cast<unsigned char*>(kept.data());
+            if (i2d_SSL_SESSION(session, &out) == size)
+                TlsSessions::Get().Keep(m_sessionKey, std::move(kept));
+            else
+                TlsSessions::Wipe(kept);
+        }
+        SSL_SESSION_free(session);
+    }
+
     long Outcome(int r, bool handshake) {
         switch (SSL_get_error(m_ssl, r)) {
         case SSL_ERROR_WANT_READ:
@@ -171,13 +199,16 @@ private:
 
     SSL* m_ssl;
     TrustSource m_trust;
+    const std::string m_sessionKey;
+    bool m_verified = false;
     bool m_rejected = false;
     std::string m_error;
 };
 
 TlsStream* Open(int fd, const std::string& host, std::string* error) {
     TrustSource trust = TrustFromEnvironment();
-    SSL_CTX* ctx = ContextFor(trust, error);
+    std::string trustKey;
+    SSL_CTX* ctx = ContextFor(trust, &trustKey, error);
     if (!ctx)
         return nullptr;
     SSL* ssl = SSL_new(ctx);
@@ -197,7 +228,18 @@ TlsStream* Open(int fd, const std::string& host, std::string* error) {
         return nullptr;
     }
     SSL_set_connect_state(ssl);
-    return new Stream(ssl, std::move(trust));
+    std::string key = TlsSessions::Key(fd, host, trustKey);
+    std::string resume = TlsSessions::Get().Take(key);
+    if (!resume.empty()) {
+        // A session the server no longer knows is simply not resumed: the handshake is a full one.
+        const auto* in = reinterpret_cast<const unsigned char*>(resume.data());
+        if (SSL_SESSION* session = d2i_SSL_SESSION(nullptr, &in, long(resume.size()))) {
+            SSL_set_session(ssl, session);
+            SSL_SESSION_free(session);
+        }
+        TlsSessions::Wipe(resume);
+    }
+    return new Stream(ssl, std::move(trust), std::move(key));
 }
 
 } // namespace

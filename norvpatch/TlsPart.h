@@ -8,7 +8,7 @@
 // GnuTLS) trusts it; with neither, libNorvPatchTls.so (on OpenSSL's libssl) trusts the system's
 // store (SSL_CERT_DIR, else the hashed certificate folder OpenSSL was built with), looked up one
 // issuer at a time rather than parsed whole. A bundle is parsed once per process and again only
-// when its file changes.
+// when its file changes. Sessions are resumed across a process's connections (TlsSessions.h).
 #pragma once
 
 #include <cstddef>

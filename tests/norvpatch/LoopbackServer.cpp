@@ -31,6 +31,7 @@ public:
         }
     }
     bool Ok() const { return m_ok; }
+    bool Resumed() const { return m_ssl && SSL_session_reused(m_ssl) == 1; }
     long Receive(char* buf, size_t size) {
         return m_ssl ? SSL_read(m_ssl, buf, int(size)) : recv(m_fd, buf, size, 0);
     }
@@ -227,7 +228,7 @@ bool LoopbackServer::Answer(Connection& c, const std::string& head) {
     Route route;
     {
         std::lock_guard lock(m_mutex);
-        m_requests.push_back({path, headers});
+        m_requests.push_back({path, headers, c.Resumed()});
         if (auto it = m_routes.find(path); it != m_routes.end())
             route = it->second;
     }

@@ -30,7 +30,8 @@ enum class Fault {
 
 struct Request {
     std::string path;
-    std::string headers; // the raw header lines, lower-cased
+    std::string headers;     // the raw header lines, lower-cased
+    bool tlsResumed = false; // over https: the client resumed an earlier TLS session
 };
 
 // A certificate chain and its key, PEM files, for an HTTPS server.
