@@ -67,13 +67,6 @@ gnutls_certificate_credentials_t CredentialsFor(const std::string& bundle, std::
     return c;
 }
 
-bool IsAddress(const std::string& host) {
-    in6_addr six{};
-    in_addr four{};
-    return inet_pton(AF_INET, host.c_str(), &four) == 1 ||
-           inet_pton(AF_INET6, host.c_str(), &six) == 1;
-}
-
 class Stream final : public TlsStream {
 public:
     // GnuTLS keeps the host's name by its address, for as long as the session lasts: the

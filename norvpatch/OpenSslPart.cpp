@@ -107,13 +107,6 @@ SSL_CTX* ContextFor(const TrustSource& trust, std::string* keptAs, std::string* 
     return kept.ctx.get();
 }
 
-bool IsAddress(const std::string& host) {
-    in6_addr six{};
-    in_addr four{};
-    return inet_pton(AF_INET, host.c_str(), &four) == 1 ||
-           inet_pton(AF_INET6, host.c_str(), &six) == 1;
-}
-
 class Stream final : public TlsStream {
 public:
     Stream(SSL* ssl, TrustSource trust, std::string sessionKey)

@@ -2,11 +2,21 @@
 // Header only, for the library (which picks the TLS part by it) and both TLS parts.
 #pragma once
 
+#include <arpa/inet.h>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 namespace norvpatch {
+
+// A host given as an IPv4 or IPv6 address is checked against the certificate's addresses, and
+// gets no server name in the handshake; any other host is a name.
+inline bool IsAddress(const std::string& host) {
+    in6_addr six{};
+    in_addr four{};
+    return inet_pton(AF_INET, host.c_str(), &four) == 1 ||
+           inet_pton(AF_INET6, host.c_str(), &six) == 1;
+}
 
 struct NamedBundle {
     std::string path;
