@@ -17,6 +17,7 @@
 #include "norvpatch/Log.h"
 #include "norvpatch/NetworkJob.h"
 #include "norvpatch/TlsPart.h"
+#include "norvpatch/posix/RegularFile.h"
 
 namespace norvpatch {
 
@@ -189,30 +190,17 @@ void Transfer::Run() {
 
 void Transfer::RunLocal() {
     const std::string path = QUrl(QString::fromStdString(m_url)).toLocalFile().toStdString();
-    // Look before opening: opening a FIFO or a device can block or have effects of its own.
-    struct stat st {};
-    if (path.empty() || stat(path.c_str(), &st) != 0) {
-        if (path.empty() || errno == ENOENT || errno == ENOTDIR)
+    const OpenedRegularFile opened = OpenRegularFile(path);
+    if (opened.fd < 0) {
+        if (opened.missing)
             Fail(TransferFailure::NotFound, "no such file");
         else
-            Fail(TransferFailure::Other, std::strerror(errno));
+            Fail(opened.notRegular ? TransferFailure::NotRegularFile : TransferFailure::Other,
+                 opened.error);
         return;
     }
-    if (!S_ISREG(st.st_mode)) {
-        Fail(TransferFailure::NotRegularFile, "not a regular file");
-        return;
-    }
-    // Non-blocking too, in case the name was swapped for something else since the look.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        Fail(TransferFailure::Other, std::strerror(errno));
-        return;
-    }
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        Fail(TransferFailure::NotRegularFile, "not a regular file");
-        return;
-    }
+    const int fd = opened.fd;
+    const struct stat& st = opened.st;
     m_expected = std::int64_t(st.st_size);
     // A local file always honours a range: it is the same file.
     std::uint64_t offset = m_resumeFrom && std::uint64_t(st.st_size) == m_total ? m_resumeFrom : 0;

@@ -1,4 +1,5 @@
 #include "norvpatch/LocalFile.h"
+#include "norvpatch/posix/RegularFile.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -66,31 +67,45 @@ std::string UserBaseFolder(UserFolder which) {
     return base;
 }
 
-LocalRead ReadRegularFile(const std::string& path, std::size_t limit) {
-    LocalRead r;
-    struct stat st {};
-    if (path.empty() || stat(path.c_str(), &st) != 0) {
+OpenedRegularFile OpenRegularFile(const std::string& path) {
+    OpenedRegularFile f;
+    if (path.empty() || stat(path.c_str(), &f.st) != 0) {
         if (path.empty() || errno == ENOENT || errno == ENOTDIR)
-            r.missing = true;
+            f.missing = true;
         else
-            r.error = std::strerror(errno);
-        return r;
+            f.error = std::strerror(errno);
+        return f;
     }
-    if (!S_ISREG(st.st_mode)) {
-        r.error = "not a regular file";
-        return r;
+    if (!S_ISREG(f.st.st_mode)) {
+        f.notRegular = true;
+        f.error = "not a regular file";
+        return f;
     }
-    // Non-blocking too, in case the name was swapped for something else since the look.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        r.error = std::strerror(errno);
-        return r;
+        f.error = std::strerror(errno);
+        return f;
     }
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &f.st) != 0 || !S_ISREG(f.st.st_mode)) {
         close(fd);
-        r.error = "not a regular file";
+        f.notRegular = true;
+        f.error = "not a regular file";
+        return f;
+    }
+    f.fd = fd;
+    return f;
+}
+
+LocalRead ReadRegularFile(const std::string& path, std::size_t limit) {
+    LocalRead r;
+    const OpenedRegularFile opened = OpenRegularFile(path);
+    if (opened.fd < 0) {
+        r.missing = opened.missing;
+        r.error = opened.error;
         return r;
     }
+    const int fd = opened.fd;
+    const struct stat& st = opened.st;
     if (std::uint64_t(st.st_size) > limit) {
         close(fd);
         r.error = "larger than " + std::to_string(limit) + " bytes";
