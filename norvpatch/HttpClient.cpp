@@ -460,10 +460,10 @@ void Client::Run() {
             return;
         const int s = m_head.status;
         if (s >= 300 && s < 400) {
-            const std::optional<QUrl> next = NextHop(m_job, target, s, Parse(m_head.location), hop);
+            const std::optional<std::string> next = NextHop(m_job, url, s, m_head.location, hop);
             if (!next)
                 return;
-            url = next->toString(QUrl::FullyEncoded).toStdString();
+            url = *next;
             continue;
         }
         // Some proxies turn a wrong login down with 401 rather than 407. A directory server or

@@ -236,12 +236,12 @@ void Run(NetworkJob& job) {
         if (s >= 300 && s < 400) {
             // The raw field: Qt's parsed Location header drops a reference relative to the
             // request.
-            const std::optional<QUrl> next =
-                NextHop(job, target, s, QUrl::fromEncoded(reply->rawHeader("Location")), hop);
+            const std::optional<std::string> next =
+                NextHop(job, url.toStdString(), s, reply->rawHeader("Location").toStdString(), hop);
             if (!next)
                 return;
-            url = next->toString(QUrl::FullyEncoded);
-            plainHttp = plainHttp || next->scheme() == "http";
+            url = QString::fromStdString(*next);
+            plainHttp = plainHttp || next->rfind("http://", 0) == 0;
             continue;
         }
         if (reply->error() != QNetworkReply::NoError || s >= 400 || s == 0) {
