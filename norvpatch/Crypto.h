@@ -1,6 +1,7 @@
 // The library's cryptography, one implementation per system: SHA-256 digests and Ed25519
 // signature checks (on Linux through Nettle; on Windows SHA-256 through the system's CNG and
-// Ed25519 through libgcrypt). Both read the same keys and signatures.
+// Ed25519 through libgcrypt). Both read the same keys and signatures. And the wipe of a secret's
+// bytes, which each system offers in its own way.
 #pragma once
 
 #include <cstddef>
@@ -34,5 +35,8 @@ std::string Sha256Bytes(std::string_view data);
 
 // True when signature (64 raw bytes) is the Ed25519 signature of message by key (32 raw bytes).
 bool VerifySignature(std::string_view message, std::string_view signature, std::string_view key);
+
+// Overwrites size bytes at data with zeros in a way the compiler may not drop as a dead store.
+void WipeBytes(void* data, std::size_t size);
 
 } // namespace norvpatch

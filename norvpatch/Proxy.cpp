@@ -1,7 +1,6 @@
 #include "norvpatch/Proxy.h"
 
-#include <string.h>
-
+#include "norvpatch/Crypto.h"
 #include "norvpatch/Log.h"
 
 namespace norvpatch {
@@ -9,7 +8,7 @@ namespace norvpatch {
 namespace {
 void Wipe(std::string& s) {
     if (!s.empty())
-        explicit_bzero(s.data(), s.size()); // a wipe the compiler may not drop
+        WipeBytes(s.data(), s.size());
     s.clear();
 }
 } // namespace

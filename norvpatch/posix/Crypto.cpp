@@ -1,6 +1,7 @@
 #include "norvpatch/Crypto.h"
 
 #include <cstdint>
+#include <string.h>
 // Nettle rather than OpenSSL: libcrypto alone cost every run of the driver about 1.5 MiB and
 // 2 ms to load and relocate, and its first Ed25519 check another 2.4 MiB of configuration and
 // provider tables. Nettle's SHA-256 uses the same SHA instructions (1.6 against 1.8 GB/s here).
@@ -54,6 +55,10 @@ bool VerifySignature(std::string_view message, std::string_view signature, std::
         return reinterpret_cast<const std::uint8_t*>(v.data());
     };
     return ed25519_sha512_verify(bytes(key), message.size(), bytes(message), bytes(signature)) == 1;
+}
+
+void WipeBytes(void* data, std::size_t size) {
+    explicit_bzero(data, size);
 }
 
 } // namespace norvpatch

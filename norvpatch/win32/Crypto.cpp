@@ -112,4 +112,8 @@ bool VerifySignature(std::string_view message, std::string_view signature, std::
     return gcry_pk_verify(sig.s, data.s, publicKey.s) == 0;
 }
 
+void WipeBytes(void* data, std::size_t size) {
+    SecureZeroMemory(data, size);
+}
+
 } // namespace norvpatch
