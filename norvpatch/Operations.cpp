@@ -41,14 +41,14 @@ void LoadProxyOnce(Session& s) {
 std::optional<ProxySettings> ProxyThatAsked(const ProxySettings& settings, const std::string& url) {
     if (settings.mode == ProxySettings::Mode::Manual)
         return settings;
-    const ProxyChoice choice = ProxyFor(settings, QUrl(QString::fromStdString(url)));
+    const ProxyChoice choice = ProxyFor(settings, url);
     if (choice.kind != ProxyChoice::Kind::Http)
         return std::nullopt;
     ProxySettings asked;
     asked.mode = ProxySettings::Mode::Manual;
-    asked.host = choice.host.toStdString();
+    asked.host = choice.host;
     asked.port = choice.port;
-    asked.user = choice.user.toStdString();
+    asked.user = choice.user;
     return asked;
 }
 
