@@ -25,6 +25,7 @@
 #include "norvpatch/ProxyRule.h"
 #include "norvpatch/Redirect.h"
 #include "norvpatch/TlsPart.h"
+#include "norvpatch/posix/UniqueFd.h"
 
 namespace norvpatch {
 
@@ -55,23 +56,7 @@ QUrl Parse(const std::string& url) {
     return QUrl::fromEncoded(QByteArray::fromStdString(url));
 }
 
-// A file descriptor, closed with its owner.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() { Reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return m_fd; }
-    void Reset(int fd = -1) {
-        if (m_fd >= 0)
-            close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
+using Fd = posix::UniqueFd;
 
 void Ring(int eventFd) {
     const std::uint64_t one = 1;

@@ -312,6 +312,16 @@ std::optional<UrlParts> SplitUrl(std::string_view url) {
     return out;
 }
 
+std::optional<FileUrlParts> SplitFileUrl(std::string_view url) {
+    const Parts p = Split(url);
+    if (p.scheme != "file")
+        return std::nullopt;
+    FileUrlParts out{p.authority.value_or(""), PercentDecoded(p.path)};
+    for (char& c : out.host)
+        c = Lower(c);
+    return out;
+}
+
 std::string FileUrlOfPath(std::string_view absolutePath) {
     std::string out = "file://";
     for (const char c : absolutePath) {

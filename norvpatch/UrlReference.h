@@ -29,6 +29,14 @@ struct UrlParts {
 };
 std::optional<UrlParts> SplitUrl(std::string_view url);
 
+// The host ("" for "file:///x") and the percent-decoded path of a file: URL, its query and
+// fragment left out; nothing for another scheme.
+struct FileUrlParts {
+    std::string host;
+    std::string path;
+};
+std::optional<FileUrlParts> SplitFileUrl(std::string_view url);
+
 // The file: URL of an absolute path, encoded as above ("/a b/" is "file:///a%20b/").
 std::string FileUrlOfPath(std::string_view absolutePath);
 
