@@ -203,9 +203,8 @@ void AppendLogin(std::string& out, const ProxySettings& settings, const Route& r
     std::string plain;
     const std::string& user =
         settings.mode == ProxySettings::Mode::Manual ? settings.user : route.choice.user;
-    const std::string& password = settings.mode == ProxySettings::Mode::Manual
-                                      ? settings.Password()
-                                      : route.choice.password;
+    const std::string& password =
+        settings.mode == ProxySettings::Mode::Manual ? settings.Password() : route.choice.password;
     plain.reserve(user.size() + 1 + password.size());
     plain.append(user).append(":").append(password);
     static constexpr char kDigits[] =
@@ -226,9 +225,8 @@ void AppendLogin(std::string& out, const ProxySettings& settings, const Route& r
 }
 
 std::size_t LoginRoom(const ProxySettings& settings, const Route& route) {
-    const std::size_t plain =
-        settings.user.size() + settings.Password().size() +
-        (route.choice.user.size() + route.choice.password.size()) * 3 + 1;
+    const std::size_t plain = settings.user.size() + settings.Password().size() +
+                              (route.choice.user.size() + route.choice.password.size()) * 3 + 1;
     return 64 + plain * 4 / 3;
 }
 
@@ -466,11 +464,10 @@ Client::Asked Client::Ask(const QUrl& target, const Route& route) {
     m_hopStartMs = NowMs();
     m_nextTickMs = m_hopStartMs + kTickMs;
     const bool https = target.scheme() == "https";
-    const auto addresses =
-        route.Proxied()
-            ? Resolve(route.choice.host, std::to_string(route.choice.port))
-            : Resolve(target.host(QUrl::FullyEncoded).toStdString(),
-                      std::to_string(target.port(DefaultPort(target))));
+    const auto addresses = route.Proxied()
+                               ? Resolve(route.choice.host, std::to_string(route.choice.port))
+                               : Resolve(target.host(QUrl::FullyEncoded).toStdString(),
+                                         std::to_string(target.port(DefaultPort(target))));
     if (!addresses || !Connect(addresses.get()))
         return Asked::Failed;
     if (https) {

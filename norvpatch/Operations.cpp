@@ -132,8 +132,7 @@ std::string ServerBase(const std::string& typed, Report& report) {
     if (server != typed)
         Log("directory server " + Quoted(typed) + " read as " + Quoted(server));
     // Read as a folder, a mistyped URL would otherwise fail as some missing relative path.
-    if (server.find("://") == std::string::npos &&
-        !LookAt(server).folder) {
+    if (server.find("://") == std::string::npos && !LookAt(server).folder) {
         report.Add(server, "not a URL (http://, https:// or file://) and no such folder");
         return "";
     }

@@ -131,7 +131,7 @@ private:
     const std::string& m_destination;
     PartFile& m_part;
     std::unique_ptr<PatchWriter> m_writer;
-    std::string m_error; // why the part file could not be emptied
+    std::string m_error;        // why the part file could not be emptied
     std::uint64_t m_stored = 0; // bytes of the file the writer holds (or has been given)
 };
 } // namespace

@@ -21,7 +21,7 @@ namespace norvpatch {
 class PatchWriter {
 public:
     explicit PatchWriter(OpenFile& file); // which outlives the writer
-    ~PatchWriter(); // finishes if Finish() was not called
+    ~PatchWriter();                       // finishes if Finish() was not called
     PatchWriter(const PatchWriter&) = delete;
     PatchWriter& operator=(const PatchWriter&) = delete;
 

@@ -89,9 +89,9 @@ LocalRead ReadRegularFile(const std::string& path, std::size_t limit) {
     for (;;) {
         // One byte past the size seen: a file that grew since is caught, not cut.
         const bool full = have == r.text.size();
-        const std::int64_t n = full ? opened.file.ReadAt(have, &extra, 1, r.error)
-                                    : opened.file.ReadAt(have, r.text.data() + have,
-                                                         r.text.size() - have, r.error);
+        const std::int64_t n =
+            full ? opened.file.ReadAt(have, &extra, 1, r.error)
+                 : opened.file.ReadAt(have, r.text.data() + have, r.text.size() - have, r.error);
         if (n < 0)
             break;
         if (n == 0) {
@@ -208,8 +208,7 @@ PathLook LookAt(const std::string& path) {
 std::string TempFolder() {
     const char* tmp = std::getenv("TMPDIR");
     const std::string folder = AbsolutePath(tmp && *tmp ? tmp : "/tmp");
-    return folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1)
-                                                     : folder;
+    return folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
 }
 
 bool MakeFolderPath(const std::string& folder) {
