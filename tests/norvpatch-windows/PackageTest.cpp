@@ -188,7 +188,7 @@ protected:
 TEST_F(UnpackedPackage, TheShippedFeedGivesThePatchAndTheUnattendedRunStartsIt) {
     const std::string settings = ReadAll(m_folder / "PatchDriver.ini");
     const std::string problem = RunUnattended();
-    ASSERT_EQ(problem, "");
+    ASSERT_TRUE(problem.empty()) << problem;
     ExpectThePatchRan();
     EXPECT_EQ(ReadAll(m_folder / "PatchDriver.ini"), settings); // the run saves nothing
 }
@@ -204,7 +204,7 @@ TEST_F(UnpackedPackage, TheSameFeedServedOverHttpCountsThroughItsSignature) {
     std::ofstream(m_folder / "PatchDriver.ini", std::ios::binary) << settings;
 
     const std::string problem = RunUnattended();
-    ASSERT_EQ(problem, "");
+    ASSERT_TRUE(problem.empty()) << problem;
     ExpectThePatchRan();
     // Over plain http the catalogue counts only through its signature by the package's key.
     const std::vector<std::string> served = server.Served();
