@@ -42,32 +42,33 @@ std::string TextOf(HWND window) {
     return text;
 }
 
+struct WindowLook {
+    DWORD process;
+    std::string found;
+};
+
+BOOL CALLBACK AddChildText(HWND child, LPARAM param) {
+    const std::string text = TextOf(child);
+    if (!text.empty())
+        *reinterpret_cast<std::string*>(param) += " " + text;
+    return TRUE;
+}
+
+BOOL CALLBACK AddWindowOfProcess(HWND window, LPARAM param) {
+    auto& look = *reinterpret_cast<WindowLook*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != look.process || !IsWindowVisible(window))
+        return TRUE;
+    look.found += "[" + TextOf(window) + "]";
+    EnumChildWindows(window, AddChildText, LPARAM(&look.found));
+    return TRUE;
+}
+
 // The captions and texts of the process's visible top-level windows, "" when it has none.
 std::string WindowsOf(DWORD process) {
-    struct Look {
-        DWORD process;
-        std::string found;
-    } look{process, {}};
-    EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            auto& look = *reinterpret_cast<Look*>(param);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner != look.process || !IsWindowVisible(window))
-                return TRUE;
-            look.found += "[" + TextOf(window) + "]";
-            EnumChildWindows(
-                window,
-                [](HWND child, LPARAM param) -> BOOL {
-                    const std::string text = TextOf(child);
-                    if (!text.empty())
-                        *reinterpret_cast<std::string*>(param) += " " + text;
-                    return TRUE;
-                },
-                LPARAM(&look.found));
-            return TRUE;
-        },
-        LPARAM(&look));
+    WindowLook look{process, {}};
+    EnumWindows(AddWindowOfProcess, LPARAM(&look));
     return look.found;
 }
 
