@@ -15,7 +15,7 @@
 #include "norvpatch/ProxyStore.h"
 #include "norvpatch/Report.h"
 #include "norvpatch/Session.h"
-#include "norvpatch/Transfer.h"
+#include "norvpatch/TransferTypes.h"
 #include "norvpatch/UserInterface.h"
 #include "norvpatch/Version.h"
 

@@ -1,6 +1,8 @@
-// How the proxy rule and the transports split an absolute URL: the parts a connection needs.
+// How the proxy rule and the transports split an absolute URL: the parts a connection needs; and
+// the local path a file: URL names.
 #include <gtest/gtest.h>
 
+#include "norvpatch/LocalFile.h"
 #include "norvpatch/UrlReference.h"
 
 namespace {
@@ -51,6 +53,39 @@ INSTANTIATE_TEST_SUITE_P(
         PartsCase{"PortNotANumber", "http://h:http/", false},
         PartsCase{"PortPastTheRange", "http://h:65536/", false},
         PartsCase{"UnclosedBracket", "http://[::1/", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FileUrlCase {
+    const char* name;
+    const char* url;
+    const char* path; // nullptr: not a file: URL
+};
+void PrintTo(const FileUrlCase& c, std::ostream* os) {
+    *os << c.name << ": " << c.url;
+}
+
+class FileUrlPath : public ::testing::TestWithParam<FileUrlCase> {};
+
+TEST_P(FileUrlPath, IsTheFileTheUrlNames) {
+    const FileUrlCase& c = GetParam();
+    EXPECT_EQ(norvpatch::LocalPathOfFileUrl(c.url).value_or("(none)"), c.path ? c.path : "(none)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileUrlPath,
+    ::testing::Values(FileUrlCase{"Decoded", "file:///a%20b/x%25y", "/a b/x%y"},
+                      FileUrlCase{"QueryAndFragmentLeftOut", "file:///feed/c.ini?x=1#top",
+                                  "/feed/c.ini"},
+                      FileUrlCase{"NoAuthority", "file:/feed/c.ini", "/feed/c.ini"},
+                      FileUrlCase{"HostIsAShare", "file://Server/share/x", "//server/share/x"},
+#ifdef _WIN32
+                      FileUrlCase{"DriveLetter", "file:///C:/feed/c.ini", "C:/feed/c.ini"},
+#else
+                      FileUrlCase{"DriveLetterIsAFolderName", "file:///C:/feed/c.ini",
+                                  "/C:/feed/c.ini"},
+#endif
+                      FileUrlCase{"SchemeInCapitals", "FILE:///x", "/x"},
+                      FileUrlCase{"NotAFileUrl", "http://h/x", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
