@@ -105,6 +105,9 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
         case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
             x.bytes = length;
             break;
+        case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+            x.bytes = info ? *static_cast<DWORD*>(info) : 0;
+            break;
         case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
             x.error = static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError;
             break;
@@ -406,8 +409,9 @@ bool Client::Ask(const Target& target) {
     if (!Prepare(target))
         return false;
     HINTERNET r = m_request.Get();
-    // The bytes as the host holds them: sizes, digests and ranges are of the file itself.
-    std::wstring fields = L"Accept-Encoding: identity\r\n";
+    // The bytes as the host holds them: sizes, digests and ranges are of the file itself. The
+    // agent named here too, since not every WinHTTP sends the session's own.
+    std::wstring fields = L"User-Agent: NorvPatch/1.0\r\nAccept-Encoding: identity\r\n";
     if (const std::uint64_t from = m_job.ResumeFrom())
         fields += L"Range: bytes=" + std::to_wstring(from) + L"-\r\n";
     for (;;) {
@@ -500,14 +504,20 @@ void Client::ReadBody() {
     if (!m_exchange->buffer)
         m_exchange->buffer = std::make_unique_for_overwrite<char[]>(kReadBlock);
     char* buffer = m_exchange->buffer.get();
+    const auto bytes = [this] {
+        std::lock_guard lock(m_exchange->mutex);
+        return m_exchange->bytes;
+    };
     for (;;) {
-        if (!Complete(
-                [&] { return WinHttpReadData(m_request.Get(), buffer, kReadBlock, nullptr); }))
+        // Asked first how much has come, so that a read takes what is there rather than waiting
+        // for a whole block: each byte reaches the job (and its watch) as it arrives.
+        if (!Complete([&] { return WinHttpQueryDataAvailable(m_request.Get(), nullptr); }))
             return;
-        DWORD n = 0;
-        {
-            std::lock_guard lock(m_exchange->mutex);
-            n = m_exchange->bytes;
+        DWORD n = std::min(bytes(), kReadBlock);
+        if (n > 0) {
+            if (!Complete([&] { return WinHttpReadData(m_request.Get(), buffer, n, nullptr); }))
+                return;
+            n = bytes();
         }
         if (n == 0) {
             // The end, as WinHTTP sees it; a Content-Length not reached is a connection cut.
@@ -627,6 +637,8 @@ void Client::Failed(DWORD error) {
         return m_job.Fail(TransferFailure::Other,
                           "the TLS handshake failed: " + WinHttpErrorText(error));
     case ERROR_WINHTTP_CONNECTION_ERROR:
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
         return m_job.Fail(TransferFailure::Other, m_answered ? kResetInBody : kResetBeforeAnswer);
     case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
         return m_job.Fail(TransferFailure::Other, m_answered ? kCutShort : kNotHttp);
