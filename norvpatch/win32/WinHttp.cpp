@@ -81,6 +81,7 @@ struct Exchange {
     DWORD error = 0;   // how it failed (0: it did not)
     DWORD bytes = 0;   // what a read brought
     DWORD secureFlags = 0;
+    DWORD headBytes = 0;            // what WinHTTP read of an answer before it gave up on it
     std::unique_ptr<char[]> buffer; // a read's, while one may be pending
 };
 
@@ -98,6 +99,9 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
         switch (status) {
         case WINHTTP_CALLBACK_STATUS_SECURE_FAILURE:
             x.secureFlags = info ? *static_cast<DWORD*>(info) : 0;
+            return;
+        case WINHTTP_CALLBACK_STATUS_RESPONSE_RECEIVED:
+            x.headBytes += info ? *static_cast<DWORD*>(info) : 0;
             return;
         case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
         case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
@@ -334,11 +338,11 @@ bool Client::OpenSession() {
         m_job.Fail(TransferFailure::Other, WinHttpErrorText(GetLastError()));
         return false;
     }
-    if (WinHttpSetStatusCallback(m_session.Get(), OnStatus,
-                                 WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS |
-                                     WINHTTP_CALLBACK_FLAG_SECURE_FAILURE |
-                                     WINHTTP_CALLBACK_FLAG_HANDLES,
-                                 0) == WINHTTP_INVALID_STATUS_CALLBACK) {
+    if (WinHttpSetStatusCallback(
+            m_session.Get(), OnStatus,
+            WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_SECURE_FAILURE |
+                WINHTTP_CALLBACK_FLAG_RECEIVE_RESPONSE | WINHTTP_CALLBACK_FLAG_HANDLES,
+            0) == WINHTTP_INVALID_STATUS_CALLBACK) {
         m_job.Fail(TransferFailure::Other, WinHttpErrorText(GetLastError()));
         return false;
     }
@@ -640,8 +644,17 @@ void Client::Failed(DWORD error) {
     case WSAECONNRESET:
     case WSAECONNABORTED:
         return m_job.Fail(TransferFailure::Other, m_answered ? kResetInBody : kResetBeforeAnswer);
-    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
-        return m_job.Fail(TransferFailure::Other, m_answered ? kCutShort : kNotHttp);
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: {
+        // Nothing read at all is a server that closed, not one that spoke another tongue.
+        DWORD read = 0;
+        {
+            std::lock_guard lock(m_exchange->mutex);
+            read = m_exchange->headBytes;
+        }
+        return m_job.Fail(TransferFailure::Other, m_answered ? kCutShort
+                                                  : read     ? kNotHttp
+                                                             : kNoAnswer);
+    }
     case ERROR_WINHTTP_HEADER_SIZE_OVERFLOW:
     case ERROR_WINHTTP_HEADER_COUNT_EXCEEDED:
         return m_job.Fail(TransferFailure::Other, kHeadTooLong);

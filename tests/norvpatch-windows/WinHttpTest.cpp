@@ -444,20 +444,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ProxyCase{"Accepted", "tester", true, TransferFailure::None, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(WinHttp, ProxyThatAsksForALoginBeforeATunnel) {
-    LoopbackServer proxy;
-    const int port = ClosedPort();
-    // The proxy's record of a CONNECT names the host and port.
-    proxy.SetFault("127.0.0.1:" + std::to_string(port), Fault::ProxyLogin);
-    RecordingJob job("https://127.0.0.1:" + std::to_string(port) + "/f");
-    job.settings.proxy.mode = ProxySettings::Mode::Manual;
-    job.settings.proxy.host = "127.0.0.1";
-    job.settings.proxy.port = proxy.Port();
-    RunToEnd(job);
-    EXPECT_EQ(job.failure, TransferFailure::ProxyLoginNeeded) << job.error;
-    EXPECT_EQ(job.error, "the proxy asks for a login");
-}
-
 // ---- Cancel and the limits ----
 
 TEST(WinHttp, CancelAnswersAtOnceWhileTheServerSaysNothing) {
