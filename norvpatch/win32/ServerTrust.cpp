@@ -219,9 +219,17 @@ bool CertificateTrusted(PCCERT_CONTEXT certificate, const std::string& host,
     if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain.get(), &policy, &status) ||
         status.dwError != 0)
         return false;
+    // And the chain's own word, which not every system's policy reads whole (Wine's lets a chain
+    // that reaches no root pass). Revocation is not asked for, as WinHTTP does not by default.
+    const DWORD errors =
+        chain->TrustStatus.dwErrorStatus &
+        ~DWORD(CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION);
     if (!anchors)
-        return true;
-    if (chain->cChain == 0)
+        return errors == 0;
+    // With a bundle, its certificates are the roots: a chain may end at one the system does not
+    // trust, or at one that is not self-signed itself, but it must pass through one.
+    if ((errors & ~DWORD(CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN)) != 0 ||
+        chain->cChain == 0)
         return false;
     const CERT_SIMPLE_CHAIN& simple = *chain->rgpChain[0];
     for (DWORD i = 0; i < simple.cElement; ++i)

@@ -81,6 +81,7 @@ struct Exchange {
     DWORD error = 0;   // how it failed (0: it did not)
     DWORD bytes = 0;   // what a read brought
     DWORD secureFlags = 0;
+    DWORD headBytes = 0;            // what WinHTTP read of an answer before it gave up on it
     std::unique_ptr<char[]> buffer; // a read's, while one may be pending
 };
 
@@ -99,11 +100,17 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
         case WINHTTP_CALLBACK_STATUS_SECURE_FAILURE:
             x.secureFlags = info ? *static_cast<DWORD*>(info) : 0;
             return;
+        case WINHTTP_CALLBACK_STATUS_RESPONSE_RECEIVED:
+            x.headBytes += info ? *static_cast<DWORD*>(info) : 0;
+            return;
         case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
         case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
             break;
         case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
             x.bytes = length;
+            break;
+        case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+            x.bytes = info ? *static_cast<DWORD*>(info) : 0;
             break;
         case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
             x.error = static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError;
@@ -331,11 +338,11 @@ bool Client::OpenSession() {
         m_job.Fail(TransferFailure::Other, WinHttpErrorText(GetLastError()));
         return false;
     }
-    if (WinHttpSetStatusCallback(m_session.Get(), OnStatus,
-                                 WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS |
-                                     WINHTTP_CALLBACK_FLAG_SECURE_FAILURE |
-                                     WINHTTP_CALLBACK_FLAG_HANDLES,
-                                 0) == WINHTTP_INVALID_STATUS_CALLBACK) {
+    if (WinHttpSetStatusCallback(
+            m_session.Get(), OnStatus,
+            WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_SECURE_FAILURE |
+                WINHTTP_CALLBACK_FLAG_RECEIVE_RESPONSE | WINHTTP_CALLBACK_FLAG_HANDLES,
+            0) == WINHTTP_INVALID_STATUS_CALLBACK) {
         m_job.Fail(TransferFailure::Other, WinHttpErrorText(GetLastError()));
         return false;
     }
@@ -406,8 +413,9 @@ bool Client::Ask(const Target& target) {
     if (!Prepare(target))
         return false;
     HINTERNET r = m_request.Get();
-    // The bytes as the host holds them: sizes, digests and ranges are of the file itself.
-    std::wstring fields = L"Accept-Encoding: identity\r\n";
+    // The bytes as the host holds them: sizes, digests and ranges are of the file itself. The
+    // agent named here too, since not every WinHTTP sends the session's own.
+    std::wstring fields = L"User-Agent: NorvPatch/1.0\r\nAccept-Encoding: identity\r\n";
     if (const std::uint64_t from = m_job.ResumeFrom())
         fields += L"Range: bytes=" + std::to_wstring(from) + L"-\r\n";
     for (;;) {
@@ -500,14 +508,20 @@ void Client::ReadBody() {
     if (!m_exchange->buffer)
         m_exchange->buffer = std::make_unique_for_overwrite<char[]>(kReadBlock);
     char* buffer = m_exchange->buffer.get();
+    const auto bytes = [this] {
+        std::lock_guard lock(m_exchange->mutex);
+        return m_exchange->bytes;
+    };
     for (;;) {
-        if (!Complete(
-                [&] { return WinHttpReadData(m_request.Get(), buffer, kReadBlock, nullptr); }))
+        // Asked first how much has come, so that a read takes what is there rather than waiting
+        // for a whole block: each byte reaches the job (and its watch) as it arrives.
+        if (!Complete([&] { return WinHttpQueryDataAvailable(m_request.Get(), nullptr); }))
             return;
-        DWORD n = 0;
-        {
-            std::lock_guard lock(m_exchange->mutex);
-            n = m_exchange->bytes;
+        DWORD n = std::min(bytes(), kReadBlock);
+        if (n > 0) {
+            if (!Complete([&] { return WinHttpReadData(m_request.Get(), buffer, n, nullptr); }))
+                return;
+            n = bytes();
         }
         if (n == 0) {
             // The end, as WinHTTP sees it; a Content-Length not reached is a connection cut.
@@ -627,9 +641,20 @@ void Client::Failed(DWORD error) {
         return m_job.Fail(TransferFailure::Other,
                           "the TLS handshake failed: " + WinHttpErrorText(error));
     case ERROR_WINHTTP_CONNECTION_ERROR:
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
         return m_job.Fail(TransferFailure::Other, m_answered ? kResetInBody : kResetBeforeAnswer);
-    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
-        return m_job.Fail(TransferFailure::Other, m_answered ? kCutShort : kNotHttp);
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: {
+        // Nothing read at all is a server that closed, not one that spoke another tongue.
+        DWORD read = 0;
+        {
+            std::lock_guard lock(m_exchange->mutex);
+            read = m_exchange->headBytes;
+        }
+        return m_job.Fail(TransferFailure::Other, m_answered ? kCutShort
+                                                  : read     ? kNotHttp
+                                                             : kNoAnswer);
+    }
     case ERROR_WINHTTP_HEADER_SIZE_OVERFLOW:
     case ERROR_WINHTTP_HEADER_COUNT_EXCEEDED:
         return m_job.Fail(TransferFailure::Other, kHeadTooLong);
