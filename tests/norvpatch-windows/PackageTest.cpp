@@ -280,4 +280,21 @@ TEST(Package, TheLibraryExportsTheSixteenFunctionsAndNeedsOnlySystemDlls) {
     FreeLibrary(library);
 }
 
+// The library says what it is, as the driver does: a DLL's version record with its names.
+TEST(Package, TheLibraryHasAVersionRecord) {
+    const std::wstring dll = (kPackage / "NorvPatch.dll").wstring();
+    DWORD ignored = 0;
+    std::vector<BYTE> record(GetFileVersionInfoSizeW(dll.c_str(), &ignored));
+    ASSERT_FALSE(record.empty()) << "no version record";
+    ASSERT_TRUE(GetFileVersionInfoW(dll.c_str(), 0, DWORD(record.size()), record.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(record.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileType, DWORD(VFT_DLL));
+    wchar_t* name = nullptr;
+    ASSERT_TRUE(VerQueryValueW(record.data(), L"\\StringFileInfo\\040904b0\\OriginalFilename",
+                               reinterpret_cast<void**>(&name), &length));
+    EXPECT_EQ(std::wstring(name), L"NorvPatch.dll");
+}
+
 } // namespace
