@@ -350,6 +350,9 @@ std::string Failure::Arrange(LoopbackServer& server, RecordingJob& job) {
         server.Serve("/f", file, Fault::Truncate);
     } else if (name == "ResetMidTransfer") {
         server.ServeRawThenReset("/f", head + file.substr(0, 30000));
+    } else if (name == "ChunksResetMidway") {
+        server.ServeRawThenReset(
+            "/f", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n");
     } else if (name == "ClosedWithoutAnswer") {
         server.ServeRaw("/f", "");
     } else if (name == "NotHttp") {
@@ -380,6 +383,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"DropsMidTransfer", TransferFailure::Other,
                     "the connection closed before the end of the file"},
         FailureCase{"ResetMidTransfer", TransferFailure::Other,
+                    "the connection was reset before the end of the file"},
+        FailureCase{"ChunksResetMidway", TransferFailure::Other,
                     "the connection was reset before the end of the file"},
         FailureCase{"ClosedWithoutAnswer", TransferFailure::Other,
                     "the server closed the connection without an answer"},
