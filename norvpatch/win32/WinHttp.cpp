@@ -232,6 +232,7 @@ private:
     Handle m_request;
     std::shared_ptr<Exchange> m_exchange;
     win32::ServerTrust m_trust;
+    std::string m_noTls; // why https cannot be spoken, when it cannot
     long m_status = 0;
     std::string m_location, m_contentRange;
     std::int64_t m_contentLength = -1;
@@ -346,6 +347,17 @@ bool Client::OpenSession() {
         m_job.Fail(TransferFailure::Other, WinHttpErrorText(GetLastError()));
         return false;
     }
+    // TLS 1.2 or later, as on Linux (a session's option: older systems allow TLS 1.0 unless told
+    // otherwise, and some know no TLS 1.3).
+    DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
+    if (!WinHttpSetOption(m_session.Get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
+                          sizeof protocols)) {
+        protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
+        // Then no https request is made (Prepare); plain http still is.
+        if (!WinHttpSetOption(m_session.Get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
+                              sizeof protocols))
+            m_noTls = "TLS 1.2 cannot be asked for: " + WinHttpErrorText(GetLastError());
+    }
     // The limits are the client's (Check), looked at five times a second; WinHTTP's own are a
     // backstop well behind them, so that a connection it keeps after a Cancel ends in time.
     const int backstop =
@@ -356,6 +368,10 @@ bool Client::OpenSession() {
 
 // The request's handles and options, and its context.
 bool Client::Prepare(const Target& target) {
+    if (target.https && !m_noTls.empty()) {
+        m_job.Fail(TransferFailure::Other, m_noTls);
+        return false;
+    }
     m_connection.Reset(WinHttpConnect(m_session.Get(), target.host.c_str(), target.port, 0));
     if (!m_connection.Get()) {
         m_job.Fail(TransferFailure::Other, WinHttpErrorText(GetLastError()));
@@ -392,11 +408,6 @@ bool Client::Prepare(const Target& target) {
                       SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
                       SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE;
         WinHttpSetOption(r, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
-        DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
-        if (!WinHttpSetOption(r, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
-            protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2; // a system without TLS 1.3
-            WinHttpSetOption(r, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
-        }
     }
     return true;
 }

@@ -8,13 +8,17 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <future>
+#include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "norvpatch/NetworkJob.h"
+#include "norvpatch/win32/ServerTrust.h"
 #include "norvpatch/win32/WinHttp.h"
 #include "tests/norvpatch/LoopbackServer.h"
 
@@ -346,6 +350,9 @@ std::string Failure::Arrange(LoopbackServer& server, RecordingJob& job) {
         server.Serve("/f", file, Fault::Truncate);
     } else if (name == "ResetMidTransfer") {
         server.ServeRawThenReset("/f", head + file.substr(0, 30000));
+    } else if (name == "ChunksResetMidway") {
+        server.ServeRawThenReset(
+            "/f", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n");
     } else if (name == "ClosedWithoutAnswer") {
         server.ServeRaw("/f", "");
     } else if (name == "NotHttp") {
@@ -376,6 +383,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"DropsMidTransfer", TransferFailure::Other,
                     "the connection closed before the end of the file"},
         FailureCase{"ResetMidTransfer", TransferFailure::Other,
+                    "the connection was reset before the end of the file"},
+        FailureCase{"ChunksResetMidway", TransferFailure::Other,
                     "the connection was reset before the end of the file"},
         FailureCase{"ClosedWithoutAnswer", TransferFailure::Other,
                     "the server closed the connection without an answer"},
@@ -444,6 +453,28 @@ INSTANTIATE_TEST_SUITE_P(
                       ProxyCase{"Accepted", "tester", true, TransferFailure::None, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An error through the user's proxy: the proxy's own when no proxy says it relayed it (Via).
+TEST(WinHttp, AnErrorIsTheProxysOwnUnlessItSaysItRelayedIt) {
+    const struct {
+        const char* answer;
+        const char* error;
+    } rows[] = {
+        {"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n", "the proxy answered HTTP 502"},
+        {"HTTP/1.1 404 Not Found\r\nVia: 1.1 loopback\r\nContent-Length: 0\r\n\r\n", "HTTP 404"},
+    };
+    for (const auto& row : rows) {
+        LoopbackServer proxy;
+        proxy.ServeRaw("/f", row.answer);
+        RecordingJob job("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/f");
+        job.settings.proxy.mode = ProxySettings::Mode::Manual;
+        job.settings.proxy.host = "127.0.0.1";
+        job.settings.proxy.port = proxy.Port();
+        RunToEnd(job);
+        EXPECT_EQ(job.failure, TransferFailure::HttpError);
+        EXPECT_EQ(job.error, row.error);
+    }
+}
+
 // ---- Cancel and the limits ----
 
 TEST(WinHttp, CancelAnswersAtOnceWhileTheServerSaysNothing) {
@@ -489,6 +520,63 @@ TEST(WinHttp, WatchIsAskedFiveTimesASecondAndStopsAStall) {
                                             [&](std::int64_t t) { return last - t < 1000; });
     EXPECT_GE(inLastSecond, 4);
     EXPECT_LE(inLastSecond, 7);
+}
+
+// ---- the name a certificate is for ----
+
+// A certificate of data/ (PEM, made once with openssl: only its names matter here).
+std::shared_ptr<const CERT_CONTEXT> Certificate(const std::string& name) {
+    std::ifstream in(std::string(NORVPATCH_WINHTTP_TEST_DATA) + "/" + name + ".pem");
+    std::stringstream pem;
+    pem << in.rdbuf();
+    const std::string text = pem.str();
+    DWORD size = 0;
+    if (text.empty() ||
+        !CryptStringToBinaryA(text.data(), DWORD(text.size()), CRYPT_STRING_BASE64HEADER, nullptr,
+                              &size, nullptr, nullptr))
+        return nullptr;
+    std::vector<BYTE> der(size);
+    CryptStringToBinaryA(text.data(), DWORD(text.size()), CRYPT_STRING_BASE64HEADER, der.data(),
+                         &size, nullptr, nullptr);
+    return std::shared_ptr<const CERT_CONTEXT>(
+        CertCreateCertificateContext(X509_ASN_ENCODING, der.data(), size),
+        [](PCCERT_CONTEXT c) { CertFreeCertificateContext(c); });
+}
+
+TEST(CertificateNames, AsTheOtherClientsMatchThem) {
+    struct Row {
+        const char* certificate;
+        const char* host;
+        bool names;
+    };
+    const Row rows[] = {
+        // "*." stands for exactly one whole label.
+        {"wildcard", "a.example.test", true},
+        {"wildcard", "A.EXAMPLE.test", true},
+        {"wildcard", "example.test", false},
+        {"wildcard", "a.b.example.test", false},
+        {"wildcard", "a.example.test.evil", false},
+        {"wildcard", "ignored.example.test", true}, // through the pattern, not the common name
+        // The common name counts only when no DNS name is given.
+        {"common-name-only", "host.example.test", true},
+        {"common-name-only", "host.example.test.", true},
+        {"common-name-only", "other.example.test", false},
+        {"names-and-common-name", "other.example.test", true},
+        {"names-and-common-name", "cn.example.test", false},
+        // An address is matched as an address, never as a name or a common name.
+        {"addresses", "127.0.0.1", true},
+        {"addresses", "::1", true},
+        {"addresses", "0:0:0:0:0:0:0:1", true},
+        {"addresses", "127.0.0.2", false},
+        {"addresses", "localhost", true},
+        {"address-as-common-name", "10.0.0.1", false},
+    };
+    for (const Row& row : rows) {
+        const auto certificate = Certificate(row.certificate);
+        ASSERT_TRUE(certificate) << row.certificate;
+        EXPECT_EQ(norvpatch::win32::CertificateNames(certificate.get(), row.host), row.names)
+            << row.certificate << " for " << row.host;
+    }
 }
 
 // ---- https, against the servers https_servers.py runs ----
