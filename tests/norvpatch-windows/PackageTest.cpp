@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "FeedServer.h"
+#include "tests/norvpatch/LoopbackServer.h"
 
 namespace fs = std::filesystem;
 
@@ -195,8 +195,16 @@ TEST_F(UnpackedPackage, TheShippedFeedGivesThePatchAndTheUnattendedRunStartsIt) 
 }
 
 TEST_F(UnpackedPackage, TheSameFeedServedOverHttpCountsThroughItsSignature) {
-    FeedServer server(m_folder / "demo-feed");
+    // Every file of the unpacked feed at its path below the server's root, as a web server
+    // serving that folder would answer.
+    testing_support::LoopbackServer server;
     ASSERT_NE(server.Port(), 0) << "the loopback server could not listen";
+    const fs::path feed = m_folder / "demo-feed";
+    for (const auto& entry : fs::recursive_directory_iterator(feed)) {
+        if (entry.is_regular_file())
+            server.Serve("/" + fs::relative(entry.path(), feed).generic_string(),
+                         ReadAll(entry.path()));
+    }
     std::string settings = ReadAll(m_folder / "PatchDriver.ini");
     const std::string shipped = "DirectoryServer1=demo-feed\r\n";
     ASSERT_TRUE(Contains(settings, shipped)) << settings;
@@ -208,11 +216,9 @@ TEST_F(UnpackedPackage, TheSameFeedServedOverHttpCountsThroughItsSignature) {
     ASSERT_TRUE(problem.empty()) << problem;
     ExpectThePatchRan();
     // Over plain http the catalogue counts only through its signature by the package's key.
-    const std::vector<std::string> served = server.Served();
-    const std::set<std::string> answered(served.begin(), served.end());
-    for (const char* request : {"200 /catalogue.ini", "200 /catalogue.ini.sig", "200 /hosts.ini",
-                                "200 /patches/NorvDemoPatch.exe"})
-        EXPECT_EQ(answered.count(request), 1u) << request << " was not served";
+    for (const char* path :
+         {"/catalogue.ini", "/catalogue.ini.sig", "/hosts.ini", "/patches/NorvDemoPatch.exe"})
+        EXPECT_GE(server.CountRequests(path), 1) << path << " was not asked for";
 }
 
 // What the zip holds for this width: everything the demo chain needs, and never the private
