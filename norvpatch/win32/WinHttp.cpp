@@ -4,12 +4,15 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "norvpatch/NetworkJob.h"
 #include "norvpatch/Redirect.h"
@@ -216,6 +219,7 @@ private:
     bool Ask(const Target& target); // the request, up to the answer's head
     bool Prepare(const Target& target);
     bool GiveLogin();
+    bool Judge(const Target& target);
     void ReadBody();
     bool Deliver(const char* data, std::size_t size);
     void Close();
@@ -435,22 +439,8 @@ bool Client::Ask(const Target& target) {
                                           WINHTTP_NO_REQUEST_DATA, 0, 0, 0);
             }))
             return false;
-        if (target.https) {
-            PCCERT_CONTEXT certificate = nullptr;
-            DWORD size = sizeof certificate;
-            const bool got =
-                WinHttpQueryOption(r, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &certificate, &size) &&
-                certificate;
-            const bool trusted =
-                got && win32::CertificateTrusted(certificate, win32::Narrow(target.host), m_trust);
-            if (certificate)
-                CertFreeCertificateContext(certificate);
-            if (!trusted) {
-                m_job.Fail(TransferFailure::CertificateUntrusted,
-                           "certificate not trusted by " + m_trust.described);
-                return false;
-            }
-        }
+        if (target.https && !Judge(target))
+            return false;
         if (!Complete([&] { return WinHttpReceiveResponse(r, nullptr); }))
             return false;
         DWORD status = 0, size = sizeof status;
@@ -481,6 +471,52 @@ bool Client::Ask(const Target& target) {
     if (!coding && length && !length->empty() && length->size() <= 18 &&
         length->find_first_not_of("0123456789") == std::string::npos)
         m_contentLength = std::stoll(*length);
+    return true;
+}
+
+// The server's certificate, judged on a thread of its own: building its chain may fetch a
+// missing issuer from the network, and Cancel must not wait for that.
+struct Judgement {
+    explicit Judgement(std::shared_ptr<Signal> s) : signal(std::move(s)) {}
+    const std::shared_ptr<Signal> signal;
+    std::atomic<bool> done{false};
+    bool trusted = false; // read once done
+};
+
+bool Client::Judge(const Target& target) {
+    PCCERT_CONTEXT certificate = nullptr;
+    DWORD size = sizeof certificate;
+    if (!WinHttpQueryOption(m_request.Get(), WINHTTP_OPTION_SERVER_CERT_CONTEXT, &certificate,
+                            &size) ||
+        !certificate) {
+        m_job.Fail(TransferFailure::CertificateUntrusted,
+                   "certificate not trusted by " + m_trust.described);
+        return false;
+    }
+    const auto judgement = std::make_shared<Judgement>(m_signal);
+    try {
+        std::thread([judgement, certificate, host = win32::Narrow(target.host), trust = m_trust] {
+            judgement->trusted = win32::CertificateTrusted(certificate, host, trust);
+            CertFreeCertificateContext(certificate);
+            judgement->done.store(true, std::memory_order_release);
+            SetEvent(judgement->signal->event);
+        }).detach();
+    } catch (const std::system_error& e) {
+        CertFreeCertificateContext(certificate);
+        m_job.Fail(TransferFailure::Other, e.what());
+        return false;
+    }
+    while (!judgement->done.load(std::memory_order_acquire)) {
+        if (!Check())
+            return false;
+        WaitForSingleObject(m_signal->event,
+                            DWORD(std::clamp<std::int64_t>(m_nextTickMs - NowMs(), 0, kTickMs)));
+    }
+    if (!judgement->trusted) {
+        m_job.Fail(TransferFailure::CertificateUntrusted,
+                   "certificate not trusted by " + m_trust.described);
+        return false;
+    }
     return true;
 }
 
