@@ -64,7 +64,8 @@ std::optional<ProxySettings> ProxyDialog::Ask(HWND owner) {
 DialogTemplate ProxyDialog::Template() {
     const short whyHeight = m_why.empty() ? 0 : 12; // one line here; Init fits it to the text
     const short top = 7 + whyHeight;
-    const short buttonsTop = top + 100;
+    // The three choices, then four rows of fields, then the buttons.
+    const short buttonsTop = top + 40 + 4 * 16 + 4;
     DialogTemplate t(L"Proxy Configuration", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
                      kWidth + 14, buttonsTop + 21);
     using C = DialogTemplate::Class;

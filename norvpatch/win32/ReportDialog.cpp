@@ -132,8 +132,12 @@ void ReportDialog::Layout() {
 
     // As tall as its lines, wrapped at its width, up to a dozen lines of text; then it scrolls.
     HWND list = Item(ids::Reasons);
-    const int frame = 2 * GetSystemMetrics(SM_CYBORDER);
     place(list, left, y, width, 100);
+    // The list's border as the dialog manager drew it (a sunken edge in place of WS_BORDER).
+    RECT outer{}, inner{};
+    GetWindowRect(list, &outer);
+    GetClientRect(list, &inner);
+    const int frame = int(outer.bottom - outer.top) - int(inner.bottom);
     FillReasons();
     int content = 0;
     for (int i = 0; i < int(m_reasons.size()); ++i)

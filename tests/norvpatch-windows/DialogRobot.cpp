@@ -48,8 +48,8 @@ void Robot::Advance() {
         ++m_next;
         m_deadline = now + kStepMs;
     } else if (now > m_deadline) {
-        ADD_FAILURE() << "did not happen within " << kStepMs / 1000 << " s: "
-                      << m_steps[m_next].what;
+        ADD_FAILURE() << "did not happen within " << kStepMs / 1000
+                      << " s: " << m_steps[m_next].what;
         m_failed = true;
         m_deadline = now;
     }
@@ -87,8 +87,8 @@ std::string TextOf(HWND window) {
 }
 
 std::string Utf8(const std::wstring& wide) {
-    const int bytes =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0,
+                                          nullptr, nullptr);
     std::string text(std::size_t(bytes), '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), text.data(), bytes, nullptr,
                         nullptr);
@@ -189,9 +189,9 @@ OwnerWindow::OwnerWindow(bool shown) {
         c.lpszClassName = L"NorvPatchTestOwner";
         return RegisterClassW(&c);
     }();
-    m_hwnd = CreateWindowExW(0, reinterpret_cast<LPCWSTR>(std::uintptr_t(windowClass)), L"Test owner", WS_OVERLAPPEDWINDOW,
-                             100, 100, 640, 480, nullptr, nullptr, GetModuleHandleW(nullptr),
-                             nullptr);
+    m_hwnd = CreateWindowExW(0, reinterpret_cast<LPCWSTR>(std::uintptr_t(windowClass)),
+                             L"Test owner", WS_OVERLAPPEDWINDOW, 100, 100, 640, 480, nullptr,
+                             nullptr, GetModuleHandleW(nullptr), nullptr);
     if (shown) {
         ShowWindow(m_hwnd, SW_SHOW);
         SetForegroundWindow(m_hwnd);

@@ -168,47 +168,45 @@ TEST_F(WindowsUi, SelectHostShowsTheLinuxTextsTheBitmapAndHelp) {
     int proxyCalls = 0;
     HWND dialog = nullptr;
     std::vector<int> tabs;
-    Robot robot({Shown(L"Select Host", dialog),
-                 Do("read the dialog",
-                    [&] {
-                        EXPECT_EQ(ItemText(dialog, ids::HostPrompt),
-                                  "Version 1.1 of Norv Demo is available.\nDownload it from:");
-                        EXPECT_EQ(ListItems(GetDlgItem(dialog, ids::HostList)),
-                                  (std::vector<std::string>{"Demo folder",
-                                                            "Mirror on this machine"}));
-                        EXPECT_EQ(ItemText(dialog, IDOK), "OK");
-                        EXPECT_EQ(ItemText(dialog, IDCANCEL), "Cancel");
-                        EXPECT_EQ(ItemText(dialog, ids::HostProxy), "&Proxy...");
-                        EXPECT_EQ(ItemText(dialog, IDHELP), "&Help");
-                        ASSERT_TRUE(Visible(dialog, ids::Image));
-                        EXPECT_NE(SendMessageW(GetDlgItem(dialog, ids::Image), STM_GETIMAGE,
-                                               IMAGE_BITMAP, 0),
-                                  0);
-                        // The bitmap at the left, its full height inside the window.
-                        RECT image{}, list{}, client{};
-                        GetWindowRect(GetDlgItem(dialog, ids::Image), &image);
-                        GetWindowRect(GetDlgItem(dialog, ids::HostList), &list);
-                        EXPECT_LE(image.right, list.left);
-                        EXPECT_EQ(image.bottom - image.top, 150);
-                        GetClientRect(dialog, &client);
-                        MapWindowPoints(dialog, nullptr, reinterpret_cast<POINT*>(&client), 2);
-                        EXPECT_LE(image.bottom, client.bottom);
-                        RECT cancel{};
-                        GetWindowRect(GetDlgItem(dialog, IDCANCEL), &cancel);
-                        EXPECT_LE(cancel.bottom, client.bottom);
-                        EXPECT_EQ(GetWindow(dialog, GW_OWNER), owner.Get());
-                        EXPECT_FALSE(IsWindowEnabled(owner.Get())) << "not modal";
-                        tabs.push_back(FocusedId());
-                    }),
-                 Key(VK_TAB), Do("", [&] { tabs.push_back(FocusedId()); }), Key(VK_TAB),
-                 Do("", [&] { tabs.push_back(FocusedId()); }), Key(VK_TAB),
-                 Do("", [&] { tabs.push_back(FocusedId()); }), Key(VK_TAB),
-                 Do("", [&] { tabs.push_back(FocusedId()); }), Key(VK_TAB),
-                 Do("", [&] { tabs.push_back(FocusedId()); }),
-                 Do("press Help", [&] { Click(dialog, IDHELP); }),
-                 Until("the help callback is called", [] { return g_helpCalls == 1; }),
-                 Key('P', true), Until("Proxy... is called", [&] { return proxyCalls == 1; }),
-                 Key(VK_ESCAPE)});
+    Robot robot(
+        {Shown(L"Select Host", dialog),
+         Do("read the dialog",
+            [&] {
+                EXPECT_EQ(ItemText(dialog, ids::HostPrompt),
+                          "Version 1.1 of Norv Demo is available.\nDownload it from:");
+                EXPECT_EQ(ListItems(GetDlgItem(dialog, ids::HostList)),
+                          (std::vector<std::string>{"Demo folder", "Mirror on this machine"}));
+                EXPECT_EQ(ItemText(dialog, IDOK), "OK");
+                EXPECT_EQ(ItemText(dialog, IDCANCEL), "Cancel");
+                EXPECT_EQ(ItemText(dialog, ids::HostProxy), "&Proxy...");
+                EXPECT_EQ(ItemText(dialog, IDHELP), "&Help");
+                ASSERT_TRUE(Visible(dialog, ids::Image));
+                EXPECT_NE(
+                    SendMessageW(GetDlgItem(dialog, ids::Image), STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+                // The bitmap at the left, its full height inside the window.
+                RECT image{}, list{}, client{};
+                GetWindowRect(GetDlgItem(dialog, ids::Image), &image);
+                GetWindowRect(GetDlgItem(dialog, ids::HostList), &list);
+                EXPECT_LE(image.right, list.left);
+                EXPECT_EQ(image.bottom - image.top, 150);
+                GetClientRect(dialog, &client);
+                MapWindowPoints(dialog, nullptr, reinterpret_cast<POINT*>(&client), 2);
+                EXPECT_LE(image.bottom, client.bottom);
+                RECT cancel{};
+                GetWindowRect(GetDlgItem(dialog, IDCANCEL), &cancel);
+                EXPECT_LE(cancel.bottom, client.bottom);
+                EXPECT_EQ(GetWindow(dialog, GW_OWNER), owner.Get());
+                EXPECT_FALSE(IsWindowEnabled(owner.Get())) << "not modal";
+                tabs.push_back(FocusedId());
+            }),
+         Key(VK_TAB), Do("", [&] { tabs.push_back(FocusedId()); }), Key(VK_TAB),
+         Do("", [&] { tabs.push_back(FocusedId()); }), Key(VK_TAB),
+         Do("", [&] { tabs.push_back(FocusedId()); }), Key(VK_TAB),
+         Do("", [&] { tabs.push_back(FocusedId()); }), Key(VK_TAB),
+         Do("", [&] { tabs.push_back(FocusedId()); }),
+         Do("press Help", [&] { Click(dialog, IDHELP); }),
+         Until("the help callback is called", [] { return g_helpCalls == 1; }), Key('P', true),
+         Until("Proxy... is called", [&] { return proxyCalls == 1; }), Key(VK_ESCAPE)});
     EXPECT_EQ(ui.ChooseHost("1.1", kHosts, [&] { ++proxyCalls; }), std::nullopt);
     EXPECT_TRUE(robot.Finished());
     EXPECT_EQ(tabs, (std::vector<int>{ids::HostList, ids::HostProxy, IDOK, IDCANCEL, IDHELP,
@@ -222,12 +220,12 @@ TEST_F(WindowsUi, SelectHostWithoutALookHasNoHelpAndNoBitmap) {
         config.select = {file, nullptr};
         WindowsUserInterface ui(config);
         HWND dialog = nullptr;
-        Robot robot({Shown(L"Select Host", dialog), Do("read the dialog",
-                                                       [&] {
-                                                           EXPECT_EQ(GetDlgItem(dialog, IDHELP),
-                                                                     nullptr);
-                                                           EXPECT_FALSE(Visible(dialog, ids::Image));
-                                                       }),
+        Robot robot({Shown(L"Select Host", dialog),
+                     Do("read the dialog",
+                        [&] {
+                            EXPECT_EQ(GetDlgItem(dialog, IDHELP), nullptr);
+                            EXPECT_FALSE(Visible(dialog, ids::Image));
+                        }),
                      Key(VK_RETURN)});
         EXPECT_EQ(ui.ChooseHost("1.1", kHosts, [] {}), 0u);
         EXPECT_TRUE(robot.Finished());
@@ -247,43 +245,48 @@ TEST_F(WindowsUi, ProxyConfigurationTakesAManualProxyWithItsLoginFromTheKeyboard
         return Until("control " + std::to_string(id) + " reads " + text,
                      [&dialog, id, text] { return ItemText(dialog, id) == text; });
     };
-    Robot robot({Shown(L"Proxy Configuration", dialog),
-                 Do("read the form",
-                    [&] {
-                        EXPECT_EQ(IsDlgButtonChecked(dialog, ids::SystemProxy), BST_CHECKED);
-                        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, ids::Host)));
-                        EXPECT_EQ(ItemText(dialog, ids::NoProxy), "&No proxy");
-                        EXPECT_EQ(ItemText(dialog, ids::SystemProxy),
-                                  "Use the &system's proxy settings");
-                        EXPECT_EQ(ItemText(dialog, ids::ManualProxy), "&Manual proxy:");
-                        EXPECT_EQ(ItemText(dialog, ids::HostLabel), "&Host:");
-                        EXPECT_EQ(ItemText(dialog, ids::PortLabel), "P&ort:");
-                        EXPECT_EQ(ItemText(dialog, ids::UserLabel), "&User:");
-                        EXPECT_EQ(ItemText(dialog, ids::PasswordLabel), "Pass&word:");
-                        EXPECT_EQ(ItemText(dialog, ids::Port), "8080");
-                        EXPECT_TRUE(GetWindowLongW(GetDlgItem(dialog, ids::Password), GWL_STYLE) &
-                                    ES_PASSWORD);
-                        EXPECT_EQ(GetDlgItem(dialog, ids::Why), nullptr);
-                    }),
-                 Key('M', true),
-                 Until("Manual enables the fields",
-                       [&] { return IsWindowEnabled(GetDlgItem(dialog, ids::Host)) != FALSE; }),
-                 Do("no host, no OK",
-                    [&] { EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDOK))); }),
-                 Key(VK_RETURN), Key('H', true), focusOn(ids::Host), Do("type the host", [] {
-                     PostText("proxy.example");
-                 }),
-                 textIs(ids::Host, "proxy.example"),
-                 Do("a host enables OK",
-                    [&] { EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDOK))); }),
-                 Key('O', true), focusOn(ids::Port), Do("type the port", [] { PostText("3128"); }),
-                 textIs(ids::Port, "3128"), Key('U', true), focusOn(ids::User),
-                 Do("type the user", [] { PostText("tester"); }), textIs(ids::User, "tester"),
-                 Key('W', true), focusOn(ids::Password),
-                 Do("type the password", [] { PostText("s3cret pw"); }),
-                 Until("the password is in",
-                       [&] { return GetWindowTextLengthW(GetDlgItem(dialog, ids::Password)) == 9; }),
-                 Key(VK_RETURN)});
+    Robot robot(
+        {Shown(L"Proxy Configuration", dialog),
+         Do("read the form",
+            [&] {
+                EXPECT_EQ(IsDlgButtonChecked(dialog, ids::SystemProxy), BST_CHECKED);
+                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, ids::Host)));
+                EXPECT_EQ(ItemText(dialog, ids::NoProxy), "&No proxy");
+                EXPECT_EQ(ItemText(dialog, ids::SystemProxy), "Use the &system's proxy settings");
+                EXPECT_EQ(ItemText(dialog, ids::ManualProxy), "&Manual proxy:");
+                EXPECT_EQ(ItemText(dialog, ids::HostLabel), "&Host:");
+                EXPECT_EQ(ItemText(dialog, ids::PortLabel), "P&ort:");
+                EXPECT_EQ(ItemText(dialog, ids::UserLabel), "&User:");
+                EXPECT_EQ(ItemText(dialog, ids::PasswordLabel), "Pass&word:");
+                EXPECT_EQ(ItemText(dialog, ids::Port), "8080");
+                EXPECT_TRUE(GetWindowLongW(GetDlgItem(dialog, ids::Password), GWL_STYLE) &
+                            ES_PASSWORD);
+                EXPECT_EQ(GetDlgItem(dialog, ids::Why), nullptr);
+            }),
+         Key('M', true),
+         Until("Manual enables the fields",
+               [&] { return IsWindowEnabled(GetDlgItem(dialog, ids::Host)) != FALSE; }),
+         Do("no host, no OK", [&] { EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDOK))); }),
+         Key(VK_RETURN),
+         Key('H', true),
+         focusOn(ids::Host),
+         Do("type the host", [] { PostText("proxy.example"); }),
+         textIs(ids::Host, "proxy.example"),
+         Do("a host enables OK", [&] { EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDOK))); }),
+         Key('O', true),
+         focusOn(ids::Port),
+         Do("type the port", [] { PostText("3128"); }),
+         textIs(ids::Port, "3128"),
+         Key('U', true),
+         focusOn(ids::User),
+         Do("type the user", [] { PostText("tester"); }),
+         textIs(ids::User, "tester"),
+         Key('W', true),
+         focusOn(ids::Password),
+         Do("type the password", [] { PostText("s3cret pw"); }),
+         Until("the password is in",
+               [&] { return GetWindowTextLengthW(GetDlgItem(dialog, ids::Password)) == 9; }),
+         Key(VK_RETURN)});
     const std::optional<ProxySettings> chosen = ui.ChooseProxy(current, "", nullptr);
     EXPECT_TRUE(robot.Finished());
     ASSERT_TRUE(chosen);
@@ -331,8 +334,7 @@ TEST_F(WindowsUi, AStoredPasswordIsNeverShownAndStaysUntilTheUserIsEmptied) {
         SCOPED_TRACE(c.name);
         HWND dialog = nullptr;
         std::vector<Step> steps = {
-            Shown(L"Proxy Configuration", dialog),
-            Do("the password field is empty", [&] {
+            Shown(L"Proxy Configuration", dialog), Do("the password field is empty", [&] {
                 EXPECT_EQ(GetWindowTextLengthW(GetDlgItem(dialog, ids::Password)), 0);
                 EXPECT_EQ(ItemText(dialog, ids::User), "tester");
             })};
@@ -400,11 +402,12 @@ TEST_F(WindowsUi, AProxyChoiceThatCannotBeKeptIsToldInABox) {
     WindowsUserInterface ui(config);
     HWND box = nullptr;
     std::string said;
-    Robot robot({Shown(L"Proxy Configuration", box), Do("read the box",
-                                                        [&] {
-                                                            HWND text = GetDlgItem(box, 0xFFFF);
-                                                            said = text ? TextOf(text) : "";
-                                                        }),
+    Robot robot({Shown(L"Proxy Configuration", box),
+                 Do("read the box",
+                    [&] {
+                        HWND text = GetDlgItem(box, 0xFFFF);
+                        said = text ? TextOf(text) : "";
+                    }),
                  Key(VK_RETURN)});
     ui.ProxyNotKept("disk full");
     EXPECT_TRUE(robot.Finished());
@@ -458,8 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReportAnswer{"RetryMnemonic", [](HWND) { PostKey('R', true); }, WaitView::Choice::Retry},
         ReportAnswer{"EscapeCloses", [](HWND) { PostKey(VK_ESCAPE); }, WaitView::Choice::Close},
         ReportAnswer{"CloseButton", [](HWND r) { Click(r, IDCANCEL); }, WaitView::Choice::Close},
-        ReportAnswer{"CloseBox",
-                     [](HWND r) { PostMessageW(r, WM_SYSCOMMAND, SC_CLOSE, 0); },
+        ReportAnswer{"CloseBox", [](HWND r) { PostMessageW(r, WM_SYSCOMMAND, SC_CLOSE, 0); },
                      WaitView::Choice::Close}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -490,8 +492,7 @@ TEST_F(WindowsUi, TheReportListsEachReasonAndShowsTheTraceBehindDetails) {
                 GetWindowRect(report, &closed);
             }),
          Key('D', true),
-         Until("Details shows the trace",
-               [&] { return Visible(report, ids::Details); }),
+         Until("Details shows the trace", [&] { return Visible(report, ids::Details); }),
          Do("read the details",
             [&] {
                 EXPECT_EQ(ItemText(report, ids::Details), kTrace[0] + "\r\n" + kTrace[1]);
@@ -540,10 +541,11 @@ TEST_F(WindowsUi, TheReportsProxyButtonOpensProxyConfigurationOverItAndRetriesWi
                         Click(report, ids::ReportProxy);
                     }),
                  Shown(L"Proxy Configuration", proxy),
-                 Do("cancel it", [&] {
-                     EXPECT_EQ(GetWindow(proxy, GW_OWNER), report) << "not over the report";
-                     PostKey(VK_ESCAPE);
-                 }),
+                 Do("cancel it",
+                    [&] {
+                        EXPECT_EQ(GetWindow(proxy, GW_OWNER), report) << "not over the report";
+                        PostKey(VK_ESCAPE);
+                    }),
                  Until("the report is in front again",
                        [&] { return !FindShown(L"Proxy Configuration") && FocusedId() > 0; }),
                  Key('P', true), Shown(L"Proxy Configuration", proxy), Key('N', true),
@@ -561,7 +563,8 @@ TEST_F(WindowsUi, TheDownloadWindowShowsTheHostAndTheProgressWhileTheWorkRuns) {
     WindowsUserInterface ui(config);
     auto view = ui.DownloadWindow("NorvDemoPatch", "Demo folder", 300000);
     view->SetStallLimit(20);
-    view->ShowHost("Mirror on this machine", "Demo folder: no data within 20 s; trying the next host");
+    view->ShowHost("Mirror on this machine",
+                   "Demo folder: no data within 20 s; trying the next host");
     view->Appear();
     TestWork work;
     HWND window = nullptr;
@@ -637,14 +640,15 @@ TEST_F(WindowsUi, AWindowThatMayNotBeCancelledIgnoresEscapeAndHasNoCancel) {
     TestWork work;
     HWND window = nullptr;
     ULONGLONG since = 0;
-    Robot robot({Shown(L"Checking for Norv Demo", window), Do("try to cancel",
-                                                              [&] {
-                                                                  EXPECT_EQ(GetDlgItem(window, IDCANCEL), nullptr);
-                                                                  EXPECT_FALSE(GetWindowLongW(window, GWL_STYLE) & WS_SYSMENU);
-                                                                  PostKey(VK_ESCAPE);
-                                                                  PostMessageW(window, WM_CLOSE, 0, 0);
-                                                                  since = GetTickCount64();
-                                                              }),
+    Robot robot({Shown(L"Checking for Norv Demo", window),
+                 Do("try to cancel",
+                    [&] {
+                        EXPECT_EQ(GetDlgItem(window, IDCANCEL), nullptr);
+                        EXPECT_FALSE(GetWindowLongW(window, GWL_STYLE) & WS_SYSMENU);
+                        PostKey(VK_ESCAPE);
+                        PostMessageW(window, WM_CLOSE, 0, 0);
+                        since = GetTickCount64();
+                    }),
                  Until("a moment passes", [&] { return GetTickCount64() - since > 300; }),
                  Do("the work ends", [&] {
                      EXPECT_TRUE(IsWindowVisible(window));
@@ -664,21 +668,20 @@ TEST_F(WindowsUi, TheStatusLineShortensALongUrlInItsMiddle) {
     view->Appear();
     TestWork work;
     HWND window = nullptr;
-    Robot robot({Shown(L"Checking for Norv Demo", window),
-                 Do("read the status",
-                    [&] {
-                        const std::string shown = ItemText(window, ids::Status);
-                        EXPECT_EQ(shown.rfind("Asking http://exa", 0), 0u) << shown;
-                        EXPECT_NE(shown.find("\xE2\x80\xA6"), std::string::npos) << shown;
-                        EXPECT_NE(shown.find("catalogue.ini for the catalogue..."),
-                                  std::string::npos)
-                            << shown;
-                        EXPECT_LT(shown.size(), url.size());
-                        view->SetStatus("Getting the list of download hosts...");
-                        EXPECT_EQ(ItemText(window, ids::Status),
-                                  "Getting the list of download hosts...");
-                    }),
-                 Do("the work ends", [&] { work.LetGo(); })});
+    Robot robot(
+        {Shown(L"Checking for Norv Demo", window),
+         Do("read the status",
+            [&] {
+                const std::string shown = ItemText(window, ids::Status);
+                EXPECT_EQ(shown.rfind("Asking http://exa", 0), 0u) << shown;
+                EXPECT_NE(shown.find("\xE2\x80\xA6"), std::string::npos) << shown;
+                EXPECT_NE(shown.find("catalogue.ini for the catalogue..."), std::string::npos)
+                    << shown;
+                EXPECT_LT(shown.size(), url.size());
+                view->SetStatus("Getting the list of download hosts...");
+                EXPECT_EQ(ItemText(window, ids::Status), "Getting the list of download hosts...");
+            }),
+         Do("the work ends", [&] { work.LetGo(); })});
     view->WaitFor(work.Work());
     EXPECT_TRUE(robot.Finished());
 }
@@ -691,8 +694,7 @@ TEST_F(WindowsUi, NewProxySettingsWhileTheWorkRunsStopItForAStartOver) {
     view->Appear();
     TestWork work;
     HWND window = nullptr;
-    Robot robot({Shown(L"Looking for a patch for Norv Demo", window),
-                 Do("press Proxy...", [&] {
+    Robot robot({Shown(L"Looking for a patch for Norv Demo", window), Do("press Proxy...", [&] {
                      EXPECT_EQ(ItemText(window, ids::RunningProxy), "&Proxy...");
                      Click(window, ids::RunningProxy);
                  })});
