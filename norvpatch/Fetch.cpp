@@ -8,6 +8,7 @@
 #include "norvpatch/CatalogueTrust.h"
 #include "norvpatch/Log.h"
 #include "norvpatch/SerialStore.h"
+#include "norvpatch/Transfer.h"
 #include "norvpatch/Trust.h"
 
 namespace norvpatch {

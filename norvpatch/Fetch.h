@@ -8,7 +8,7 @@
 #include "norvpatch/ByteBuffer.h"
 #include "norvpatch/Feed.h"
 #include "norvpatch/Report.h"
-#include "norvpatch/Transfer.h"
+#include "norvpatch/TransferTypes.h"
 
 namespace norvpatch {
 

@@ -25,6 +25,7 @@
 #include "norvpatch/ProxyRule.h"
 #include "norvpatch/Redirect.h"
 #include "norvpatch/TlsPart.h"
+#include "norvpatch/posix/UniqueFd.h"
 
 namespace norvpatch {
 
@@ -55,23 +56,7 @@ QUrl Parse(const std::string& url) {
     return QUrl::fromEncoded(QByteArray::fromStdString(url));
 }
 
-// A file descriptor, closed with its owner.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() { Reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return m_fd; }
-    void Reset(int fd = -1) {
-        if (m_fd >= 0)
-            close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
+using Fd = posix::UniqueFd;
 
 void Ring(int eventFd) {
     const std::uint64_t one = 1;
@@ -192,21 +177,12 @@ void Wipe(std::string& s) {
         explicit_bzero(s.data(), s.size());
     s.clear();
 }
-void Wipe(QByteArray& s) {
-    if (!s.isEmpty() && s.isDetached())
-        explicit_bzero(s.data(), std::size_t(s.size()));
-    s.clear();
-}
-void Wipe(QString& s) {
-    if (!s.isEmpty() && s.isDetached())
-        explicit_bzero(s.data(), std::size_t(s.size()) * sizeof(QChar));
-    s.clear();
-}
 
-// A proxy choice whose login copies (QStrings of the user and password) are wiped with it.
+// A proxy choice whose login copies (the user and password) are wiped with it.
 struct Route {
     ProxyChoice choice;
-    Route(const ProxySettings& settings, const QUrl& url) : choice(ProxyFor(settings, url)) {}
+    Route(const ProxySettings& settings, const std::string& url)
+        : choice(ProxyFor(settings, url)) {}
     ~Route() {
         Wipe(choice.user);
         Wipe(choice.password);
@@ -214,7 +190,7 @@ struct Route {
     Route(const Route&) = delete;
     Route& operator=(const Route&) = delete;
     bool Proxied() const { return choice.kind == ProxyChoice::Kind::Http; }
-    bool LoginGiven() const { return !choice.user.isEmpty(); }
+    bool LoginGiven() const { return !choice.user.empty(); }
 };
 
 // "Proxy-Authorization: Basic <base64 of user:password>\r\n" appended to out, which has room
@@ -223,22 +199,14 @@ void AppendLogin(std::string& out, const ProxySettings& settings, const Route& r
     if (!route.LoginGiven())
         return;
     // The manual login in the library's own copy; the environment's (already in the process's
-    // environment) through the rule's QStrings.
+    // environment) through the rule's copies.
     std::string plain;
-    QByteArray user, password;
-    if (settings.mode == ProxySettings::Mode::Manual) {
-        plain.reserve(settings.user.size() + 1 + settings.Password().size());
-        plain.append(settings.user).append(":").append(settings.Password());
-    } else {
-        user = route.choice.user.toUtf8();
-        password = route.choice.password.toUtf8();
-        plain.reserve(std::size_t(user.size() + 1 + password.size()));
-        plain.append(user.constData(), std::size_t(user.size()))
-            .append(":")
-            .append(password.constData(), std::size_t(password.size()));
-        Wipe(user);
-        Wipe(password);
-    }
+    const std::string& user =
+        settings.mode == ProxySettings::Mode::Manual ? settings.user : route.choice.user;
+    const std::string& password =
+        settings.mode == ProxySettings::Mode::Manual ? settings.Password() : route.choice.password;
+    plain.reserve(user.size() + 1 + password.size());
+    plain.append(user).append(":").append(password);
     static constexpr char kDigits[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     out.append("Proxy-Authorization: Basic ");
@@ -257,9 +225,8 @@ void AppendLogin(std::string& out, const ProxySettings& settings, const Route& r
 }
 
 std::size_t LoginRoom(const ProxySettings& settings, const Route& route) {
-    const std::size_t plain =
-        settings.user.size() + settings.Password().size() +
-        std::size_t(route.choice.user.size() + route.choice.password.size()) * 3 + 1;
+    const std::size_t plain = settings.user.size() + settings.Password().size() +
+                              (route.choice.user.size() + route.choice.password.size()) * 3 + 1;
     return 64 + plain * 4 / 3;
 }
 
@@ -441,7 +408,7 @@ void Client::Run() {
     std::string url = m_job.Address();
     for (int hop = m_job.RedirectsTaken();; ++hop) {
         const QUrl target = Parse(url);
-        const Route route(m_net.proxy, target);
+        const Route route(m_net.proxy, url);
         if (!HttpClientTakes(url, m_net.proxy))
             return HandOn(url, hop);
         m_plainHttp = m_plainHttp || target.scheme() == "http";
@@ -497,11 +464,10 @@ Client::Asked Client::Ask(const QUrl& target, const Route& route) {
     m_hopStartMs = NowMs();
     m_nextTickMs = m_hopStartMs + kTickMs;
     const bool https = target.scheme() == "https";
-    const auto addresses =
-        route.Proxied()
-            ? Resolve(route.choice.host.toStdString(), std::to_string(route.choice.port))
-            : Resolve(target.host(QUrl::FullyEncoded).toStdString(),
-                      std::to_string(target.port(DefaultPort(target))));
+    const auto addresses = route.Proxied()
+                               ? Resolve(route.choice.host, std::to_string(route.choice.port))
+                               : Resolve(target.host(QUrl::FullyEncoded).toStdString(),
+                                         std::to_string(target.port(DefaultPort(target))));
     if (!addresses || !Connect(addresses.get()))
         return Asked::Failed;
     if (https) {
@@ -892,7 +858,7 @@ bool HttpClientTakes(const std::string& url, const ProxySettings& proxy) {
     if (!u.isValid() || (u.scheme() != "http" && u.scheme() != "https") || u.host().isEmpty() ||
         !u.userInfo().isEmpty())
         return false;
-    const Route route(proxy, u);
+    const Route route(proxy, url);
     return route.choice.kind != ProxyChoice::Kind::Socks5;
 }
 

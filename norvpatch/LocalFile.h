@@ -1,11 +1,16 @@
 // Small files of the user's and of the installation that the library reads and writes itself
 // (the trusted keys, the record of catalogue serials, proxy.ini; norvpatch-sign's private key),
-// as opposed to files fetched by URL.
+// as opposed to files fetched by URL; and the paths and folders of the library's files: folder
+// feeds, the patch folder and the patch in it. Paths are UTF-8 and spelt with '/' on every
+// system.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace norvpatch {
 
@@ -40,5 +45,42 @@ LocalRead ReadRegularFile(const std::string& path, std::size_t limit);
 // why, in words for the user ("cannot replace PATH: Is a directory").
 bool WriteFileAtomically(const std::string& path, std::string_view text, std::string& error,
                          bool makeFolders = true);
+
+// What is at path (a link counts as what it leads to).
+struct PathLook {
+    bool exists = false;
+    bool folder = false;
+    bool writable = false; // by this process, as far as the system says without trying
+};
+PathLook LookAt(const std::string& path);
+
+// The system's folder for temporary files: $TMPDIR, or /tmp; on Windows %TEMP%. Absolute and
+// without a final '/'.
+std::string TempFolder();
+
+// Makes folder and every folder above it that is missing, as the user's programs make folders
+// (the system's default permissions). True when folder is a folder afterwards.
+bool MakeFolderPath(const std::string& folder);
+
+// The local path a file: URL names, percent-decoded: "file:///a%20b/x" is "/a b/x", a host
+// makes it a share's path ("file://server/x" is "//server/x"), and on Windows "file:///C:/x"
+// is "C:/x". Nothing for another scheme.
+std::optional<std::string> LocalPathOfFileUrl(std::string_view url);
+
+// What tells one file from another, and a file from itself once changed: the device or volume
+// and the file's number on it, its size, and the times of its last change of content and of
+// status (on Windows, of its last write and its last change).
+struct FileStatus {
+    bool regular = false;
+    std::uint64_t device = 0, file = 0, size = 0;
+    std::int64_t modifiedNs = 0, changedNs = 0;
+};
+std::optional<FileStatus> StatusOf(const std::string& path);
+
+// The names in folder, "." and ".." left out; none when it cannot be read.
+std::vector<std::string> NamesInFolder(const std::string& folder);
+
+// Removes the file path names; false when it could not be removed.
+bool RemoveFile(const std::string& path);
 
 } // namespace norvpatch

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "norvpatch/Transfer.h"
+#include "norvpatch/TransferTypes.h"
 
 namespace norvpatch {
 

@@ -1,8 +1,5 @@
 #include "norvpatch/Operations.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QUrl>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,13 +8,14 @@
 
 #include "norvpatch/Feed.h"
 #include "norvpatch/Fetch.h"
+#include "norvpatch/LocalFile.h"
 #include "norvpatch/Log.h"
 #include "norvpatch/PatchDownload.h"
 #include "norvpatch/ProxyRule.h"
 #include "norvpatch/ProxyStore.h"
 #include "norvpatch/Report.h"
 #include "norvpatch/Session.h"
-#include "norvpatch/Transfer.h"
+#include "norvpatch/TransferTypes.h"
 #include "norvpatch/UserInterface.h"
 #include "norvpatch/Version.h"
 
@@ -41,14 +39,14 @@ void LoadProxyOnce(Session& s) {
 std::optional<ProxySettings> ProxyThatAsked(const ProxySettings& settings, const std::string& url) {
     if (settings.mode == ProxySettings::Mode::Manual)
         return settings;
-    const ProxyChoice choice = ProxyFor(settings, QUrl(QString::fromStdString(url)));
+    const ProxyChoice choice = ProxyFor(settings, url);
     if (choice.kind != ProxyChoice::Kind::Http)
         return std::nullopt;
     ProxySettings asked;
     asked.mode = ProxySettings::Mode::Manual;
-    asked.host = choice.host.toStdString();
+    asked.host = choice.host;
     asked.port = choice.port;
-    asked.user = choice.user.toStdString();
+    asked.user = choice.user;
     return asked;
 }
 
@@ -134,8 +132,7 @@ std::string ServerBase(const std::string& typed, Report& report) {
     if (server != typed)
         Log("directory server " + Quoted(typed) + " read as " + Quoted(server));
     // Read as a folder, a mistyped URL would otherwise fail as some missing relative path.
-    if (server.find("://") == std::string::npos &&
-        !QFileInfo(QString::fromStdString(server)).isDir()) {
+    if (server.find("://") == std::string::npos && !LookAt(server).folder) {
         report.Add(server, "not a URL (http://, https:// or file://) and no such folder");
         return "";
     }
@@ -211,36 +208,50 @@ Attempt Outcome(const Finding& f, const std::string& product) {
     return {f.result, ""};
 }
 
+// The folder path is in ("/" and a drive's root are in none).
+std::string ParentOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size())
+        return path;
+    if (slash == 0)
+        return "/";
+    if (slash == 2 && path[1] == ':')
+        return path.substr(0, 3); // "C:/"
+    return path.substr(0, slash);
+}
+
 // Why folder could not be made, as the first part of its path that exists tells it.
-Reason FolderProblem(const QString& folder) {
-    QFileInfo there(folder);
-    while (!there.exists() && !there.isRoot() && there.absolutePath() != there.absoluteFilePath())
-        there = QFileInfo(there.absolutePath());
-    const std::string shown = folder.toStdString();
-    const std::string existing = there.absoluteFilePath().toStdString();
-    if (there.exists() && !there.isDir())
-        return {shown, there.absoluteFilePath() == QFileInfo(folder).absoluteFilePath()
-                           ? "a file, not a folder"
-                           : "cannot be made: " + existing + " is a file, not a folder"};
-    if (there.exists() && !there.isWritable())
-        return {shown, "patch folder is not writable (" + existing + " does not let it be made)"};
-    return {shown, "patch folder cannot be made"};
+Reason FolderProblem(const std::string& folder) {
+    const std::string whole = AbsolutePath(folder);
+    std::string existing = whole;
+    PathLook there = LookAt(existing);
+    while (!there.exists && ParentOf(existing) != existing) {
+        existing = ParentOf(existing);
+        there = LookAt(existing);
+    }
+    if (there.exists && !there.folder)
+        return {folder, existing == whole
+                            ? "a file, not a folder"
+                            : "cannot be made: " + existing + " is a file, not a folder"};
+    if (there.exists && !there.writable)
+        return {folder, "patch folder is not writable (" + existing + " does not let it be made)"};
+    return {folder, "patch folder cannot be made"};
 }
 
 // The patch's place in the patch folder (made when missing), or false with the reason. The path
 // is measured first, so that a path the caller could not hold leaves no folder behind.
 bool PatchDestination(const Configuration& c, const CatalogueEntry& entry, std::string& destination,
                       Reason& why) {
-    const QString folder =
-        c.patchFolder.empty() ? QDir::tempPath() : QString::fromStdString(c.patchFolder);
-    destination = QDir(folder).absoluteFilePath(QString::fromStdString(entry.file)).toStdString();
+    const std::string folder = c.patchFolder.empty() ? TempFolder() : c.patchFolder;
+    const std::string whole = AbsolutePath(folder);
+    destination = (whole == "/" || whole.back() == '/' ? whole : whole + "/") + entry.file;
     // The caller's buffer holds NR_PATCH_FILE_BUFFER-1 bytes; a cut path would name another file.
     if (destination.size() >= NR_PATCH_FILE_BUFFER) {
         why = {destination,
                "the path is longer than " + std::to_string(NR_PATCH_FILE_BUFFER - 1) + " bytes"};
         return false;
     }
-    if (!QDir().mkpath(folder)) {
+    if (!MakeFolderPath(folder)) {
         why = FolderProblem(folder);
         return false;
     }

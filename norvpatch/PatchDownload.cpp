@@ -1,22 +1,15 @@
 #include "norvpatch/PatchDownload.h"
 
-#include <QFileInfo>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <functional>
-#include <limits>
 #include <memory>
-#include <signal.h>
-#include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 
 #include "norvpatch/BesideUi.h"
 #include "norvpatch/Feed.h"
+#include "norvpatch/LocalFile.h"
 #include "norvpatch/Log.h"
+#include "norvpatch/PartFile.h"
 #include "norvpatch/PatchWriter.h"
 #include "norvpatch/Report.h"
 #include "norvpatch/Transfer.h"
@@ -30,69 +23,12 @@ namespace {
 // millisecond, less than a thread of its own and the hand-overs would.
 constexpr std::uint64_t kSmallWork = 256 * 1024;
 
-// "<file>.part-<pid>-" of a process that no longer exists: left by a process that was killed.
-// A live process, even an unrelated one that got the pid again, keeps its files.
-// The pid in the rest of a part file's name ("<pid>-XXXXXX"), as this library writes it: plain
-// decimal digits without a leading zero that fit a pid. Anything else gives 0, so that a name the
-// library did not make (a sign, a blank, a number cut down to some other process's) is left
-// alone rather than read leniently into the pid of a process that is gone.
-pid_t PidOfPartName(std::string_view rest) {
-    const std::size_t dash = rest.find('-');
-    if (dash == std::string_view::npos || dash == 0 || rest.size() - dash - 1 != 6 ||
-        rest[0] == '0')
-        return 0;
-    long long pid = 0;
-    for (const char c : rest.substr(0, dash)) {
-        if (c < '0' || c > '9')
-            return 0;
-        pid = pid * 10 + (c - '0');
-        if (pid > std::numeric_limits<pid_t>::max())
-            return 0;
-    }
-    return pid_t(pid);
-}
-
-void RemoveStaleParts(const std::string& destination) {
-    const QFileInfo info(QString::fromStdString(destination));
-    const std::string folder = info.absolutePath().toStdString();
-    const std::string prefix = info.fileName().toStdString() + ".part-";
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return;
-    while (const dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        const pid_t pid = PidOfPartName(std::string_view(name).substr(prefix.size()));
-        if (pid <= 0)
-            continue;
-        if (kill(pid_t(pid), 0) == 0 || errno != ESRCH)
-            continue;
-        if (unlinkat(dirfd(dir), name.c_str(), 0) == 0)
-            Log("removed " + Quoted(name) + ", left by process " + std::to_string(pid));
-    }
-    closedir(dir);
-}
-
-// The pages of the copy about to be replaced are of no more use; dropping them first keeps one
-// copy in the page cache instead of two and makes its release in rename() cheap.
-void DropCachedPages(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return;
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    close(fd);
-}
-
 // One download into one temporary file, over as many hosts as it takes.
 class PatchFetch {
 public:
-    PatchFetch(const CatalogueEntry& entry, const std::string& destination, std::string tmpName,
-               int fd)
-        : m_entry(entry), m_destination(destination), m_tmpName(std::move(tmpName)), m_fd(fd),
-          m_writer(std::make_unique<PatchWriter>(fd)) {}
+    PatchFetch(const CatalogueEntry& entry, const std::string& destination, PartFile& part)
+        : m_entry(entry), m_destination(destination), m_part(part),
+          m_writer(std::make_unique<PatchWriter>(part.File())) {}
 
     enum class Attempt { Verified, HostFailed, Cancelled, StorageFailed };
 
@@ -156,31 +92,21 @@ public:
 
     // Whether PutInPlace is cheap: renaming over an older copy frees that copy's blocks.
     bool SmallToPutInPlace() const {
-        struct stat st {};
-        return m_entry.size <= kSmallWork &&
-               (lstat(m_destination.c_str(), &st) != 0 || std::uint64_t(st.st_size) <= kSmallWork);
+        const std::optional<FileStatus> older = StatusOf(m_destination);
+        return m_entry.size <= kSmallWork && (!older || older->size <= kSmallWork);
     }
 
     // Off the UI thread unless small: makes the verified file executable and renames it over
     // destination.
     bool PutInPlace(const std::atomic<bool>& cancelled) {
-        // The driver starts the patch itself, so its owner must be able to execute it.
-        bool ok = fchmod(m_fd, S_IRWXU) == 0;
-        ok = close(m_fd) == 0 && ok;
-        m_fd = -1;
-        if (!ok || cancelled)
-            return false;
-        DropCachedPages(m_destination);
-        return rename(m_tmpName.c_str(), m_destination.c_str()) == 0;
+        m_writer.reset();
+        return m_part.PutInPlace(cancelled);
     }
 
     // Off the UI thread too unless small: what is left of a download that did not end in place.
     void Discard() {
         m_writer.reset();
-        if (m_fd >= 0)
-            close(m_fd);
-        m_fd = -1;
-        unlink(m_tmpName.c_str());
+        m_part.Discard();
     }
 
 private:
@@ -188,14 +114,14 @@ private:
         m_writer->Finish();
         m_writer.reset();
         m_stored = 0;
-        if (ftruncate(m_fd, 0) != 0 || lseek(m_fd, 0, SEEK_SET) != 0)
+        if (!m_part.File().Empty(m_error))
             return false;
-        m_writer = std::make_unique<PatchWriter>(m_fd);
+        m_writer = std::make_unique<PatchWriter>(m_part.File());
         return true;
     }
 
     Attempt StorageFailed(Reason& why) {
-        const std::string error = std::strerror(m_writer ? m_writer->Error() : errno);
+        const std::string error = m_writer ? m_writer->Error() : m_error;
         Log("cannot write the patch file: " + error);
         why = {m_destination, "cannot write the patch (" + error + ")"};
         return Attempt::StorageFailed;
@@ -203,9 +129,9 @@ private:
 
     const CatalogueEntry& m_entry;
     const std::string& m_destination;
-    std::string m_tmpName;
-    int m_fd;
+    PartFile& m_part;
     std::unique_ptr<PatchWriter> m_writer;
+    std::string m_error;        // why the part file could not be emptied
     std::uint64_t m_stored = 0; // bytes of the file the writer holds (or has been given)
 };
 } // namespace
@@ -215,20 +141,17 @@ NR_RESULT FetchPatch(const std::vector<Host>& hosts, std::size_t chosen,
                      const NetworkSettings& network, DownloadView& view, VerifiedFile& patchFile,
                      Report& report) {
     RemoveStaleParts(destination);
-    std::string tmpName = destination + ".part-" + std::to_string(getpid()) + "-XXXXXX";
-    const int fd = mkostemp(tmpName.data(), O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        Log("cannot create a file in the patch folder: " + std::string(std::strerror(error)));
+    PartFile part(destination);
+    if (!part.Made()) {
+        Log("cannot create a file in the patch folder: " + part.Error());
         const std::string folder = destination.substr(0, destination.rfind('/'));
-        report.Add(error == EACCES || error == EPERM || error == EROFS
+        report.Add(part.FolderNotWritable()
                        ? Reason{folder, "patch folder is not writable"}
-                       : Reason{folder, "cannot create a file there (" +
-                                            std::string(std::strerror(error)) + ")"});
+                       : Reason{folder, "cannot create a file there (" + part.Error() + ")"});
         return NR_DOWNLOAD_FAILED;
     }
     const NetworkSettings net = network.ForPatch();
-    PatchFetch fetch(entry, destination, tmpName, fd);
+    PatchFetch fetch(entry, destination, part);
     view.SetStallLimit(net.stallTimeoutSeconds);
     view.ShowHost(hosts[chosen].name, "");
 
@@ -247,17 +170,15 @@ NR_RESULT FetchPatch(const std::vector<Host>& hosts, std::size_t chosen,
         }
         if (a == PatchFetch::Attempt::Verified) {
             bool placed = false;
-            int error = 0;
             RunJob(view, fetch.SmallToPutInPlace(), [&](const std::atomic<bool>& cancelled) {
                 placed = fetch.PutInPlace(cancelled);
-                error = errno;
             });
             if (view.Cancelled() && !placed) {
                 result = NR_USER_ABORTED;
                 break;
             }
             if (!placed) {
-                const std::string text = std::strerror(error);
+                const std::string& text = part.Error();
                 Log("cannot put the patch file in place: " + text);
                 report.Add(destination, "cannot put the patch in place (" + text + ")");
                 break;

@@ -1,8 +1,6 @@
 #include "norvpatch/PatchWriter.h"
 
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
+#include <algorithm>
 
 namespace norvpatch {
 
@@ -13,7 +11,7 @@ constexpr std::size_t kBlockSize = 256 * 1024;
 constexpr std::size_t kMaxQueued = 64; // blocks waiting, so at most 16 MB in memory
 } // namespace
 
-PatchWriter::PatchWriter(int fd) : m_fd(fd) {
+PatchWriter::PatchWriter(OpenFile& file) : m_file(file) {
     m_current.reserve(kBlockSize);
 }
 
@@ -41,17 +39,7 @@ void PatchWriter::StoreHere() {
 }
 
 bool PatchWriter::WriteAll(const Block& block) {
-    for (std::size_t done = 0; done < block.size();) {
-        const ssize_t w = ::write(m_fd, block.data() + done, block.size() - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            m_error = w < 0 ? errno : ENOSPC;
-            return false;
-        }
-        done += std::size_t(w);
-    }
-    return true;
+    return m_file.Write(block.data(), block.size(), m_error);
 }
 
 PatchWriter::~PatchWriter() {
@@ -109,8 +97,7 @@ bool PatchWriter::Restart() {
     if (!Drain())
         return false;
     std::lock_guard lock(m_mutex);
-    if (ftruncate(m_fd, 0) != 0 || lseek(m_fd, 0, SEEK_SET) != 0) {
-        m_error = errno;
+    if (!m_file.Empty(m_error)) {
         m_failed = true;
         return false;
     }

@@ -1,4 +1,4 @@
-// Stores a patch as it arrives: writes it to a file descriptor and hashes it on threads of its
+// Stores a patch as it arrives: writes it to an open file and hashes it on threads of its
 // own (started with the first full block), so that the thread receiving from the network only
 // receives. Write(), Drain() and Restart() are called from one thread at a time (the
 // transfer's, or the one finishing the download); Finish() from any, once.
@@ -13,14 +13,15 @@
 #include <thread>
 #include <vector>
 
+#include "norvpatch/OpenFile.h"
 #include "norvpatch/Trust.h"
 
 namespace norvpatch {
 
 class PatchWriter {
 public:
-    explicit PatchWriter(int fd);
-    ~PatchWriter(); // finishes if Finish() was not called
+    explicit PatchWriter(OpenFile& file); // which outlives the writer
+    ~PatchWriter();                       // finishes if Finish() was not called
     PatchWriter(const PatchWriter&) = delete;
     PatchWriter& operator=(const PatchWriter&) = delete;
 
@@ -33,13 +34,13 @@ public:
     // ignored a range request sends the whole file). False if that failed.
     bool Restart();
     // Writes what is queued and waits for it. Returns false if any write failed; then Error()
-    // is the errno of the failure.
+    // is the system's words for the failure.
     bool Finish();
     bool Failed();
 
     std::uint64_t Written() const { return m_written; }
     const std::string& HexDigest() const { return m_digest; } // after Finish()
-    int Error() const { return m_error; }
+    const std::string& Error() const { return m_error; }
 
 private:
     using Block = std::vector<char>;
@@ -51,7 +52,7 @@ private:
     void Hash();
     void Run();
 
-    int m_fd;
+    OpenFile& m_file;
     Block m_current;
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -62,7 +63,7 @@ private:
     bool m_closing = false;
     bool m_finished = false;
     bool m_failed = false;
-    int m_error = 0;
+    std::string m_error;
     std::uint64_t m_written = 0;
     bool m_hashing = false;    // the hashing thread holds a block
     bool m_hasherDone = false; // it has ended: nothing more comes to the writing one

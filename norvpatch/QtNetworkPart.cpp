@@ -29,14 +29,18 @@ constexpr qint64 kReadBlock = 1024 * 1024;
 
 // The shared rule's answer in Qt Network's terms.
 QNetworkProxy QtProxyFor(const ProxySettings& settings, const QUrl& url) {
-    const ProxyChoice p = ProxyFor(settings, url);
+    const ProxyChoice p = ProxyFor(settings, url.toEncoded().toStdString());
+    const auto qt = [&p](QNetworkProxy::ProxyType type) {
+        return QNetworkProxy(type, QString::fromStdString(p.host), p.port,
+                             QString::fromStdString(p.user), QString::fromStdString(p.password));
+    };
     switch (p.kind) {
     case ProxyChoice::Kind::None:
         break;
     case ProxyChoice::Kind::Http:
-        return QNetworkProxy(QNetworkProxy::HttpProxy, p.host, p.port, p.user, p.password);
+        return qt(QNetworkProxy::HttpProxy);
     case ProxyChoice::Kind::Socks5:
-        return QNetworkProxy(QNetworkProxy::Socks5Proxy, p.host, p.port, p.user, p.password);
+        return qt(QNetworkProxy::Socks5Proxy);
     }
     return QNetworkProxy(QNetworkProxy::NoProxy);
 }

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "norvpatch/Log.h"
-#include "norvpatch/Transfer.h"
+#include "norvpatch/TransferTypes.h"
 
 namespace norvpatch {
 

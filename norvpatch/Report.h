@@ -8,7 +8,7 @@
 
 namespace norvpatch {
 
-// Transfer.h; a reason needs no more of it than these names.
+// TransferTypes.h; a reason needs no more of it than these names.
 enum class TransferFailure;
 struct TransferOutcome;
 

@@ -1,23 +1,20 @@
 #include "norvpatch/Transfer.h"
 
-#include <QUrl>
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "norvpatch/Feed.h"
-#include "norvpatch/HttpClient.h"
-#include "norvpatch/Limits.h"
+#include "norvpatch/LocalFile.h"
 #include "norvpatch/Log.h"
 #include "norvpatch/NetworkJob.h"
+#include "norvpatch/OpenFile.h"
+#ifdef _WIN32
+#include "norvpatch/win32/WinHttp.h"
+#else
+#include "norvpatch/HttpClient.h"
 #include "norvpatch/TlsPart.h"
-#include "norvpatch/posix/RegularFile.h"
+#endif
 
 namespace norvpatch {
 
@@ -47,29 +44,6 @@ bool RangeMatches(std::string_view value, std::uint64_t offset, std::uint64_t to
     return value == expected;
 }
 } // namespace
-
-NetworkSettings NetworkSettings::FromEnvironment(const ProxySettings& proxy) {
-    NetworkSettings s;
-    s.connectTimeoutSeconds = long(LimitFromEnvironment(kConnectTimeout, s.connectTimeoutSeconds));
-    s.stallTimeoutSeconds = long(LimitFromEnvironment(kStallTimeout, s.stallTimeoutSeconds));
-    s.proxy = proxy;
-    return s;
-}
-
-NetworkSettings NetworkSettings::ForSmallFile() const {
-    NetworkSettings s = *this;
-    s.deadlineSeconds = long(LimitFromEnvironment(kDeadline, 60));
-    s.minBytesPerSecond = 0;
-    return s;
-}
-
-NetworkSettings NetworkSettings::ForPatch() const {
-    NetworkSettings s = *this;
-    s.deadlineSeconds = 0;
-    s.minBytesPerSecond = std::uint64_t(LimitFromEnvironment(kMinRate, 1024));
-    s.rateWindowSeconds = long(LimitFromEnvironment(kRateWindow, 30));
-    return s;
-}
 
 // What the network part sees of a Transfer.
 class Transfer::Job final : public NetworkJob {
@@ -108,6 +82,7 @@ private:
 
 Transfer::Transfer(std::string url, const NetworkSettings& settings, Sink sink)
     : m_url(std::move(url)), m_settings(settings), m_sink(std::move(sink)) {
+#ifndef _WIN32
     const std::string scheme = SchemeOf(m_url);
     m_direct = HttpClientTakes(m_url, m_settings.proxy);
     // Loaded here, on the thread that sets transfers up, rather than on a worker: TLS for the
@@ -117,6 +92,7 @@ Transfer::Transfer(std::string url, const NetworkSettings& settings, Sink sink)
         TlsPart();
     else if ((scheme == "http" || scheme == "https") && !m_direct)
         NetworkPart();
+#endif
 }
 
 Transfer::~Transfer() {
@@ -164,6 +140,10 @@ void Transfer::Run() {
         RunLocal();
     } else if (scheme == "http" || scheme == "https") {
         Job job(*this);
+#ifdef _WIN32
+        // The system's own client, for every http and https address and proxy.
+        RunWinHttp(job);
+#else
         std::string why;
         if (m_direct) {
             RunHttpClient(job);
@@ -172,6 +152,7 @@ void Transfer::Run() {
         } else {
             Fail(TransferFailure::Other, why);
         }
+#endif
     } else {
         Fail(TransferFailure::Other, "unsupported address");
     }
@@ -189,9 +170,8 @@ void Transfer::Run() {
 }
 
 void Transfer::RunLocal() {
-    const std::string path = QUrl(QString::fromStdString(m_url)).toLocalFile().toStdString();
-    const OpenedRegularFile opened = OpenRegularFile(path);
-    if (opened.fd < 0) {
+    OpenedRegularFile opened = OpenRegularFile(LocalPathOfFileUrl(m_url).value_or(""));
+    if (!opened.file.IsOpen()) {
         if (opened.missing)
             Fail(TransferFailure::NotFound, "no such file");
         else
@@ -199,52 +179,44 @@ void Transfer::RunLocal() {
                  opened.error);
         return;
     }
-    const int fd = opened.fd;
-    const struct stat& st = opened.st;
-    m_expected = std::int64_t(st.st_size);
+    OpenFile& file = opened.file;
+    const std::uint64_t size = opened.size;
+    m_expected = std::int64_t(size);
     // A local file always honours a range: it is the same file.
-    std::uint64_t offset = m_resumeFrom && std::uint64_t(st.st_size) == m_total ? m_resumeFrom : 0;
+    std::uint64_t offset = m_resumeFrom && size == m_total ? m_resumeFrom : 0;
     const std::string range = offset ? ContentRange(offset, m_total) : "";
-    if (!BeginBody(offset ? 206 : 200, range, std::int64_t(std::uint64_t(st.st_size) - offset))) {
-        close(fd);
+    if (!BeginBody(offset ? 206 : 200, range, std::int64_t(size - offset)))
         return;
-    }
-    if (m_localText) {
-        ReadLocalInto(fd, offset, std::uint64_t(st.st_size) - offset);
-        close(fd);
-        return;
-    }
-    // Left uninitialised: pread fills what is used, and a small file then touches few pages.
+    if (m_localText)
+        return ReadLocalInto(file, offset, size - offset);
+    // Left uninitialised: a read fills what is used, and a small file then touches few pages.
     const auto buffer = std::make_unique_for_overwrite<char[]>(kLocalBlock);
+    std::string error;
     while (!m_cancel) {
-        const ssize_t n = pread(fd, buffer.get(), kLocalBlock, off_t(offset + m_received));
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
+        const std::int64_t n = file.ReadAt(offset + m_received, buffer.get(), kLocalBlock, error);
         if (n < 0) {
-            Fail(TransferFailure::Other, std::strerror(errno));
+            Fail(TransferFailure::Other, error);
             break;
         }
         if (n == 0 || !Deliver(buffer.get(), std::size_t(n)) || !Watch())
             break;
     }
-    close(fd);
 }
 
 // Read in place: a host list of many megabytes is not copied once more on its way.
-void Transfer::ReadLocalInto(int fd, std::uint64_t offset, std::uint64_t size) {
+void Transfer::ReadLocalInto(OpenFile& file, std::uint64_t offset, std::uint64_t size) {
     ByteBuffer& text = *m_localText;
     // A byte more than the file held at the look: one that has grown since is read on.
     text.Reserve(std::size_t(std::min<std::uint64_t>(text.Size() + size + 1, m_localLimit + 1)));
+    std::string error;
     while (!m_cancel) {
         if (text.RoomSize() == 0)
             text.Reserve(
                 std::min(text.Size() + std::max(text.Size(), kLocalBlock), m_localLimit + 1));
-        const ssize_t n = pread(fd, text.Room(), std::min(text.RoomSize(), kLocalChunk),
-                                off_t(offset + m_received));
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
+        const std::int64_t n = file.ReadAt(offset + m_received, text.Room(),
+                                           std::min(text.RoomSize(), kLocalChunk), error);
         if (n < 0) {
-            Fail(TransferFailure::Other, std::strerror(errno));
+            Fail(TransferFailure::Other, error);
             break;
         }
         if (n == 0)

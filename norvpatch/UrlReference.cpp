@@ -251,6 +251,77 @@ std::optional<std::string> ResolveReference(std::string_view baseText, std::stri
     return out;
 }
 
+namespace {
+std::string PercentDecoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && IsHex(text[i + 1]) && IsHex(text[i + 2])) {
+            out += char(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+} // namespace
+
+std::optional<UrlParts> SplitUrl(std::string_view url) {
+    const Parts p = Split(url);
+    if (!p.scheme || !p.authority)
+        return std::nullopt;
+    UrlParts out;
+    out.scheme = *p.scheme;
+    std::string_view authority = *p.authority;
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+        const std::string_view login = authority.substr(0, at);
+        const std::size_t colon = login.find(':');
+        out.user = PercentDecoded(login.substr(0, colon));
+        if (colon != std::string_view::npos)
+            out.password = PercentDecoded(login.substr(colon + 1));
+        authority.remove_prefix(at + 1);
+    }
+    std::string_view host = authority, port;
+    if (authority.substr(0, 1) == "[") {
+        const std::size_t close = authority.find(']');
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        host = authority.substr(1, close - 1);
+        const std::string_view rest = authority.substr(close + 1);
+        if (!rest.empty() && rest[0] != ':')
+            return std::nullopt;
+        port = rest.substr(rest.empty() ? 0 : 1);
+    } else if (const std::size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
+        host = authority.substr(0, colon);
+        port = authority.substr(colon + 1);
+    }
+    for (const char c : host)
+        out.host += Lower(c);
+    if (port.size() > 5)
+        return std::nullopt;
+    int number = 0;
+    for (const char c : port) {
+        if (!IsDigit(c))
+            return std::nullopt;
+        number = number * 10 + (c - '0');
+    }
+    if (number > 65535)
+        return std::nullopt;
+    if (!port.empty())
+        out.port = number;
+    return out;
+}
+
+std::optional<FileUrlParts> SplitFileUrl(std::string_view url) {
+    const Parts p = Split(url);
+    if (p.scheme != "file")
+        return std::nullopt;
+    FileUrlParts out{p.authority.value_or(""), PercentDecoded(p.path)};
+    for (char& c : out.host)
+        c = Lower(c);
+    return out;
+}
+
 std::string FileUrlOfPath(std::string_view absolutePath) {
     std::string out = "file://";
     for (const char c : absolutePath) {

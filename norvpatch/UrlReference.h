@@ -16,6 +16,27 @@ namespace norvpatch {
 // name holds, an unclosed "[", no scheme after resolution.
 std::optional<std::string> ResolveReference(std::string_view base, std::string_view reference);
 
+// The parts of an absolute URL that a connection and the proxy rule need: the scheme and the
+// host in lower case (an IPv6 address without its brackets), the login percent-decoded, and the
+// port, -1 when none is written ("http://h:/" writes none). Nothing without a scheme and an
+// authority ("//host"), or with a port that is not a number up to 65535.
+struct UrlParts {
+    std::string scheme;
+    std::string user;
+    std::string password;
+    std::string host;
+    int port = -1;
+};
+std::optional<UrlParts> SplitUrl(std::string_view url);
+
+// The host ("" for "file:///x") and the percent-decoded path of a file: URL, its query and
+// fragment left out; nothing for another scheme.
+struct FileUrlParts {
+    std::string host;
+    std::string path;
+};
+std::optional<FileUrlParts> SplitFileUrl(std::string_view url);
+
 // The file: URL of an absolute path, encoded as above ("/a b/" is "file:///a%20b/").
 std::string FileUrlOfPath(std::string_view absolutePath);
 

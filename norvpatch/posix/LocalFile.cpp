@@ -1,14 +1,18 @@
 #include "norvpatch/LocalFile.h"
-#include "norvpatch/posix/RegularFile.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
+
+#include "norvpatch/OpenFile.h"
+#include "norvpatch/UrlReference.h"
+#include "norvpatch/posix/UniqueFd.h"
 
 namespace norvpatch {
 
@@ -67,64 +71,29 @@ std::string UserBaseFolder(UserFolder which) {
     return base;
 }
 
-OpenedRegularFile OpenRegularFile(const std::string& path) {
-    OpenedRegularFile f;
-    if (path.empty() || stat(path.c_str(), &f.st) != 0) {
-        if (path.empty() || errno == ENOENT || errno == ENOTDIR)
-            f.missing = true;
-        else
-            f.error = std::strerror(errno);
-        return f;
-    }
-    if (!S_ISREG(f.st.st_mode)) {
-        f.notRegular = true;
-        f.error = "not a regular file";
-        return f;
-    }
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        f.error = std::strerror(errno);
-        return f;
-    }
-    if (fstat(fd, &f.st) != 0 || !S_ISREG(f.st.st_mode)) {
-        close(fd);
-        f.notRegular = true;
-        f.error = "not a regular file";
-        return f;
-    }
-    f.fd = fd;
-    return f;
-}
-
 LocalRead ReadRegularFile(const std::string& path, std::size_t limit) {
     LocalRead r;
-    const OpenedRegularFile opened = OpenRegularFile(path);
-    if (opened.fd < 0) {
+    OpenedRegularFile opened = OpenRegularFile(path);
+    if (!opened.file.IsOpen()) {
         r.missing = opened.missing;
         r.error = opened.error;
         return r;
     }
-    const int fd = opened.fd;
-    const struct stat& st = opened.st;
-    if (std::uint64_t(st.st_size) > limit) {
-        close(fd);
+    if (opened.size > limit) {
         r.error = "larger than " + std::to_string(limit) + " bytes";
         return r;
     }
-    r.text.resize(std::size_t(st.st_size));
+    r.text.resize(std::size_t(opened.size));
     std::size_t have = 0;
     char extra = 0;
     for (;;) {
         // One byte past the size seen: a file that grew since is caught, not cut.
         const bool full = have == r.text.size();
-        const ssize_t n =
-            full ? read(fd, &extra, 1) : read(fd, r.text.data() + have, r.text.size() - have);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            r.error = std::strerror(errno);
+        const std::int64_t n =
+            full ? opened.file.ReadAt(have, &extra, 1, r.error)
+                 : opened.file.ReadAt(have, r.text.data() + have, r.text.size() - have, r.error);
+        if (n < 0)
             break;
-        }
         if (n == 0) {
             r.text.resize(have);
             r.ok = true;
@@ -136,7 +105,6 @@ LocalRead ReadRegularFile(const std::string& path, std::size_t limit) {
         }
         have += std::size_t(n);
     }
-    close(fd);
     if (!r.ok)
         r.text.clear();
     return r;
@@ -164,35 +132,31 @@ std::string MakeFolders(const std::string& folder) {
 class TempFile {
 public:
     explicit TempFile(std::string pattern) : m_path(std::move(pattern)) {
-        m_fd = mkostemp(m_path.data(), O_CLOEXEC); // 0600 whatever the umask, a name nobody holds
+        m_fd.Reset(mkostemp(m_path.data(), O_CLOEXEC)); // 0600 whatever the umask, a fresh name
+        m_made = m_fd.Valid();
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile() {
-        if (m_fd >= 0)
-            close(m_fd);
-        if (!m_renamed)
+        m_fd.Reset();
+        if (m_made && !m_renamed)
             unlink(m_path.c_str());
     }
-    bool Opened() const { return m_fd >= 0; }
+    bool Opened() const { return m_fd.Valid(); }
     const std::string& Path() const { return m_path; }
 
     bool Write(std::string_view text) {
         for (std::size_t done = 0; done < text.size();) {
-            const ssize_t n = write(m_fd, text.data() + done, text.size() - done);
+            const ssize_t n = write(m_fd.Get(), text.data() + done, text.size() - done);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
                 return false;
             done += std::size_t(n);
         }
-        return fsync(m_fd) == 0;
+        return fsync(m_fd.Get()) == 0;
     }
-    bool Close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return close(fd) == 0;
-    }
+    bool Close() { return m_fd.Close(); }
     // rename() replaces the name itself: a symbolic link there is replaced, not followed.
     bool RenameTo(const std::string& path) {
         m_renamed = rename(m_path.c_str(), path.c_str()) == 0;
@@ -201,7 +165,8 @@ public:
 
 private:
     std::string m_path;
-    int m_fd = -1;
+    posix::UniqueFd m_fd;
+    bool m_made = false;
     bool m_renamed = false;
 };
 } // namespace
@@ -227,6 +192,79 @@ bool WriteFileAtomically(const std::string& path, std::string_view text, std::st
     else
         return true;
     return false;
+}
+
+PathLook LookAt(const std::string& path) {
+    PathLook look;
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0)
+        return look;
+    look.exists = true;
+    look.folder = S_ISDIR(st.st_mode);
+    look.writable = access(path.c_str(), W_OK) == 0;
+    return look;
+}
+
+std::string TempFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = AbsolutePath(tmp && *tmp ? tmp : "/tmp");
+    return folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+}
+
+bool MakeFolderPath(const std::string& folder) {
+    const std::string whole = AbsolutePath(folder);
+    for (std::size_t end = whole.find('/', 1);; end = whole.find('/', end + 1)) {
+        const std::string part = whole.substr(0, end);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST && !LookAt(part).folder)
+            return false;
+        if (end == std::string::npos)
+            return LookAt(whole).folder;
+    }
+}
+
+std::optional<std::string> LocalPathOfFileUrl(std::string_view url) {
+    const std::optional<FileUrlParts> parts = SplitFileUrl(url);
+    if (!parts)
+        return std::nullopt;
+    return parts->host.empty() ? parts->path : "//" + parts->host + parts->path;
+}
+
+namespace {
+std::int64_t Nanoseconds(const timespec& t) {
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+} // namespace
+
+std::optional<FileStatus> StatusOf(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    FileStatus s;
+    s.regular = S_ISREG(st.st_mode);
+    s.device = std::uint64_t(st.st_dev);
+    s.file = std::uint64_t(st.st_ino);
+    s.size = std::uint64_t(st.st_size);
+    s.modifiedNs = Nanoseconds(st.st_mtim);
+    s.changedNs = Nanoseconds(st.st_ctim);
+    return s;
+}
+
+std::vector<std::string> NamesInFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* e = readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+bool RemoveFile(const std::string& path) {
+    return unlink(path.c_str()) == 0;
 }
 
 } // namespace norvpatch

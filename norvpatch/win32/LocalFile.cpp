@@ -5,36 +5,21 @@
 #include <cstdio>
 #include <vector>
 
+#include "norvpatch/OpenFile.h"
+#include "norvpatch/UrlReference.h"
 #include "norvpatch/win32/OwnerOnly.h"
 #include "norvpatch/win32/Text.h"
+#include "norvpatch/win32/UniqueHandle.h"
 
 namespace norvpatch {
 
 using win32::ErrorText;
 using win32::ForwardSlashes;
 using win32::Narrow;
+using win32::UniqueHandle;
 using win32::Wide;
 
 namespace {
-// A handle closed on every way out.
-class Handle {
-public:
-    explicit Handle(HANDLE h) : m_h(h) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { Close(); }
-    bool Opened() const { return m_h != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_h; }
-    bool Close() {
-        const HANDLE h = m_h;
-        m_h = INVALID_HANDLE_VALUE;
-        return h == INVALID_HANDLE_VALUE || CloseHandle(h);
-    }
-
-private:
-    HANDLE m_h;
-};
-
 std::string Variable(const wchar_t* name) {
     const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
     if (n == 0)
@@ -103,52 +88,27 @@ std::string UserBaseFolder(UserFolder which) {
 
 LocalRead ReadRegularFile(const std::string& path, std::size_t limit) {
     LocalRead r;
-    WIN32_FILE_ATTRIBUTE_DATA look{};
-    if (path.empty() || !GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &look)) {
-        const DWORD error = path.empty() ? ERROR_FILE_NOT_FOUND : GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-            error == ERROR_INVALID_NAME)
-            r.missing = true;
-        else
-            r.error = ErrorText(error);
+    OpenedRegularFile opened = OpenRegularFile(path);
+    if (!opened.file.IsOpen()) {
+        r.missing = opened.missing;
+        r.error = opened.error;
         return r;
     }
-    if (look.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        r.error = "not a regular file";
-        return r;
-    }
-    Handle file(CreateFileW(Wide(path).c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Opened()) {
-        r.error = ErrorText(GetLastError());
-        return r;
-    }
-    // A pipe or a device in its place since the look is not a file to read.
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileType(file.Get()) != FILE_TYPE_DISK ||
-        !GetFileInformationByHandle(file.Get(), &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        r.error = "not a regular file";
-        return r;
-    }
-    const std::uint64_t size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    if (size > limit) {
+    if (opened.size > limit) {
         r.error = "larger than " + std::to_string(limit) + " bytes";
         return r;
     }
-    r.text.resize(std::size_t(size));
+    r.text.resize(std::size_t(opened.size));
     std::size_t have = 0;
     char extra = 0;
     for (;;) {
         // One byte past the size seen: a file that grew since is caught, not cut.
         const bool full = have == r.text.size();
-        DWORD n = 0;
-        const DWORD want = full ? 1 : DWORD(std::min<std::size_t>(r.text.size() - have, 1 << 30));
-        if (!ReadFile(file.Get(), full ? &extra : r.text.data() + have, want, &n, nullptr)) {
-            r.error = ErrorText(GetLastError());
+        const std::int64_t n =
+            full ? opened.file.ReadAt(have, &extra, 1, r.error)
+                 : opened.file.ReadAt(have, r.text.data() + have, r.text.size() - have, r.error);
+        if (n < 0)
             break;
-        }
         if (n == 0) {
             r.text.resize(have);
             r.ok = true;
@@ -158,7 +118,7 @@ LocalRead ReadRegularFile(const std::string& path, std::size_t limit) {
             r.error = "changed while it was read";
             break;
         }
-        have += n;
+        have += std::size_t(n);
     }
     if (!r.ok)
         r.text.clear();
@@ -220,8 +180,8 @@ bool WriteFileAtomically(const std::string& path, std::string_view text, std::st
         if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
             break;
     }
-    Handle file(h);
-    if (!file.Opened()) {
+    UniqueHandle file(h);
+    if (!file.Valid()) {
         error = "cannot make a file in " + Reason(folder, GetLastError());
         return false;
     }
@@ -247,6 +207,94 @@ bool WriteFileAtomically(const std::string& path, std::string_view text, std::st
         return false;
     }
     return true;
+}
+
+PathLook LookAt(const std::string& path) {
+    PathLook look;
+    const DWORD attributes =
+        path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(Wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return look;
+    look.exists = true;
+    look.folder = attributes & FILE_ATTRIBUTE_DIRECTORY;
+    look.writable = !(attributes & FILE_ATTRIBUTE_READONLY);
+    return look;
+}
+
+std::string TempFolder() {
+    wchar_t buffer[MAX_PATH + 2];
+    const DWORD n = GetTempPathW(MAX_PATH + 2, buffer);
+    std::string folder = n > 0 && n <= MAX_PATH + 1 ? ForwardSlashes(Narrow({buffer, n})) : "";
+    if (folder.empty())
+        folder = UserBaseFolder(UserFolder::State) + "/Temp";
+    folder = CleanPath(folder);
+    return folder.size() > 3 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+}
+
+bool MakeFolderPath(const std::string& folder) {
+    const std::string whole = AbsolutePath(folder);
+    return MakeFolders(whole).empty() && LookAt(whole).folder;
+}
+
+std::optional<std::string> LocalPathOfFileUrl(std::string_view url) {
+    const std::optional<FileUrlParts> parts = SplitFileUrl(url);
+    if (!parts)
+        return std::nullopt;
+    if (!parts->host.empty())
+        return "//" + parts->host + parts->path;
+    // "/C:/x" names the drive's file.
+    const std::string& p = parts->path;
+    if (p.size() >= 3 && p[0] == '/' && p[2] == ':' &&
+        ((p[1] >= 'a' && p[1] <= 'z') || (p[1] >= 'A' && p[1] <= 'Z')))
+        return p.substr(1);
+    return p;
+}
+
+namespace {
+std::int64_t Nanoseconds(LARGE_INTEGER t) {
+    return std::int64_t(t.QuadPart) * 100;
+}
+} // namespace
+
+std::optional<FileStatus> StatusOf(const std::string& path) {
+    // Opened for its attributes only (no read or write access), so that nothing can block and
+    // a folder can be looked at too.
+    UniqueHandle h(CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO basic{};
+    if (!h.Valid() || !GetFileInformationByHandle(h.Get(), &info) ||
+        !GetFileInformationByHandleEx(h.Get(), FileBasicInfo, &basic, sizeof basic))
+        return std::nullopt;
+    FileStatus s;
+    s.regular = GetFileType(h.Get()) == FILE_TYPE_DISK &&
+                !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    s.device = info.dwVolumeSerialNumber;
+    s.file = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    s.size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    s.modifiedNs = Nanoseconds(basic.LastWriteTime);
+    s.changedNs = Nanoseconds(basic.ChangeTime);
+    return s;
+}
+
+std::vector<std::string> NamesInFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(Wide(folder + "/*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(Narrow(name));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+bool RemoveFile(const std::string& path) {
+    return DeleteFileW(Wide(path).c_str()) != 0;
 }
 
 } // namespace norvpatch

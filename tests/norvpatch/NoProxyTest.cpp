@@ -43,6 +43,17 @@ INSTANTIATE_TEST_SUITE_P(
         NoProxyCase{"BlanksAroundEntries", " a.test ,\texample.com ", "example.com", 80, true},
         NoProxyCase{"EmptyEntriesAreSkipped", ",,a.test,,", "example.com", 80, false},
         NoProxyCase{"LoneDotNamesNothing", ".", "example.com", 80, false},
+        // A name outside ASCII names the host in its ASCII form, as URLs write it.
+        NoProxyCase{"NameOutsideAscii",
+                    "b\xc3\xbc"
+                    "cher.example",
+                    "xn--bcher-kva.example", 80, true},
+        NoProxyCase{"DomainOutsideAscii", ".m\xc3\xbcnchen.test", "www.xn--mnchen-3ya.test", 80,
+                    true},
+        NoProxyCase{"NotUtf8NamesNothing",
+                    "b\xfc"
+                    "cher.example",
+                    "xn--bcher-kva.example", 80, false},
         // host:port narrows an entry to one port.
         NoProxyCase{"NameWithItsPort", "example.com:8080", "example.com", 8080, true},
         NoProxyCase{"NameWithAnotherPort", "example.com:8080", "example.com", 80, false},
@@ -77,7 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
         NoProxyCase{"Ipv6Range", "fd00::/8", "fd12:3456::1", 80, true},
         NoProxyCase{"Ipv6RangeExcludes", "fd00::/8", "fe80::1", 80, false},
         NoProxyCase{"Ipv6RangeBracketed", "[2001:db8::]/32", "2001:db8:ffff::1", 80, true},
-        NoProxyCase{"Ipv6RangeNamesNoIpv4", "::/0", "127.0.0.1", 80, false}),
+        NoProxyCase{"Ipv6RangeNamesNoIpv4", "::/0", "127.0.0.1", 80, false},
+        NoProxyCase{"Ipv6WithIpv4Tail", "::ffff:127.0.0.1", "::ffff:7f00:1", 80, true},
+        NoProxyCase{"Ipv6TwoGapsNamesNothing", "1::2::3", "1::2:0:3", 80, false},
+        NoProxyCase{"Ipv4LeadingZeroIsNoAddress", "127.0.0.01", "127.0.0.1", 80, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
