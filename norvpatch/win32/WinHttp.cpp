@@ -216,9 +216,10 @@ public:
 
 private:
     bool OpenSession();
-    bool Ask(const Target& target); // the request, up to the answer's head
+    bool Ask(const Target& target, const std::string& url); // the request, up to the answer's head
     bool Prepare(const Target& target);
     bool GiveLogin();
+    bool GiveServerLogin(const std::string& url);
     bool Judge(const Target& target);
     void ReadBody();
     bool Deliver(const char* data, std::size_t size);
@@ -267,7 +268,7 @@ void Client::Run() {
         if (!target)
             return m_job.Fail(TransferFailure::Other, "unsupported address");
         m_plainHttp = m_plainHttp || !target->https;
-        if (Ask(*target) && m_status < 300)
+        if (Ask(*target, url) && m_status < 300)
             ReadBody();
         Close();
         m_job.Reached(m_status, url, m_plainHttp);
@@ -416,12 +417,13 @@ bool Client::Prepare(const Target& target) {
     return true;
 }
 
-bool Client::Ask(const Target& target) {
+bool Client::Ask(const Target& target, const std::string& url) {
     m_status = 0;
     m_location.clear();
     m_contentRange.clear();
     m_contentLength = -1;
     m_answered = m_begun = m_viaHeader = m_loginGiven = false;
+    bool serverLoginGiven = false;
     m_delivered = 0;
     m_hopStartMs = NowMs();
     m_nextTickMs = m_hopStartMs + kTickMs;
@@ -456,6 +458,11 @@ bool Client::Ask(const Target& target) {
         if (m_status == 407 && m_proxied && !m_net.proxy.user.empty() && !m_loginGiven) {
             if (!GiveLogin())
                 return false;
+            continue;
+        }
+        // A login written into the URL goes to a server that asks for one, once.
+        if (m_status == 401 && !serverLoginGiven && GiveServerLogin(url)) {
+            serverLoginGiven = true;
             continue;
         }
         break;
@@ -520,20 +527,44 @@ bool Client::Judge(const Target& target) {
     return true;
 }
 
+// The strongest scheme the last answer offers that WinHTTP speaks; basic when it names none.
+DWORD StrongestScheme(HINTERNET request) {
+    DWORD supported = 0, first = 0, target = 0;
+    if (WinHttpQueryAuthSchemes(request, &supported, &first, &target)) {
+        for (const DWORD s : {WINHTTP_AUTH_SCHEME_NEGOTIATE, WINHTTP_AUTH_SCHEME_NTLM,
+                              WINHTTP_AUTH_SCHEME_DIGEST, WINHTTP_AUTH_SCHEME_BASIC})
+            if (supported & s)
+                return s;
+    }
+    return WINHTTP_AUTH_SCHEME_BASIC;
+}
+
+// The user name and password written into url, decoded, for a server that answered 401; false
+// when url has none or they cannot be given. Every copy made here is wiped.
+bool Client::GiveServerLogin(const std::string& url) {
+    std::wstring wide = win32::Wide(url);
+    std::wstring user(wide.size() + 1, L'\0'), password(wide.size() + 1, L'\0');
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.lpszUserName = user.data();
+    parts.dwUserNameLength = DWORD(user.size());
+    parts.lpszPassword = password.data();
+    parts.dwPasswordLength = DWORD(password.size());
+    const bool given = WinHttpCrackUrl(wide.c_str(), DWORD(wide.size()), ICU_DECODE, &parts) &&
+                       parts.dwUserNameLength > 0 &&
+                       WinHttpSetCredentials(m_request.Get(), WINHTTP_AUTH_TARGET_SERVER,
+                                             StrongestScheme(m_request.Get()), user.c_str(),
+                                             password.c_str(), nullptr);
+    for (std::wstring* s : {&wide, &user, &password})
+        SecureZeroMemory(s->data(), s->size() * sizeof(wchar_t));
+    return given;
+}
+
 // The user's login for the proxy, in the scheme the proxy offers that WinHTTP speaks best. The
 // UTF-16 copies it needs are wiped once handed over.
 bool Client::GiveLogin() {
     HINTERNET r = m_request.Get();
-    DWORD supported = 0, first = 0, target = 0;
-    DWORD scheme = WINHTTP_AUTH_SCHEME_BASIC; // a proxy that names no scheme
-    if (WinHttpQueryAuthSchemes(r, &supported, &first, &target)) {
-        for (const DWORD s : {WINHTTP_AUTH_SCHEME_NEGOTIATE, WINHTTP_AUTH_SCHEME_NTLM,
-                              WINHTTP_AUTH_SCHEME_DIGEST, WINHTTP_AUTH_SCHEME_BASIC})
-            if (supported & s) {
-                scheme = s;
-                break;
-            }
-    }
+    const DWORD scheme = StrongestScheme(r);
     std::wstring user = win32::Wide(m_net.proxy.user);
     std::wstring password = win32::Wide(m_net.proxy.Password());
     const bool given = WinHttpSetCredentials(r, WINHTTP_AUTH_TARGET_PROXY, scheme, user.c_str(),

@@ -475,6 +475,25 @@ TEST(WinHttp, AnErrorIsTheProxysOwnUnlessItSaysItRelayedIt) {
     }
 }
 
+// A login written into the URL goes to a server that asks for one, once; a second 401 is the
+// server's refusal.
+TEST(WinHttp, LoginInTheUrlIsGivenToAServerThatAsks) {
+    LoopbackServer server;
+    server.ServeRaw("/f", "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"feed\"\r\n"
+                          "Content-Length: 0\r\n\r\n");
+    RecordingJob job("http://tester:se%3Acret@127.0.0.1:" + std::to_string(server.Port()) + "/f");
+    RunToEnd(job);
+    EXPECT_EQ(job.failure, TransferFailure::HttpError);
+    EXPECT_EQ(job.error, "HTTP 401");
+    const std::vector<testing_support::Request> requests = server.Requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_LE(requests.size(), 3u);
+    EXPECT_EQ(requests[0].headers.find("authorization"), std::string::npos);
+    // base64 of "tester:se:cret", the password decoded, as the lower-cased record holds it
+    EXPECT_TRUE(HasLine(requests.back().headers, "authorization: basic dgvzdgvyonnlomnyzxq="))
+        << requests.back().headers;
+}
+
 // ---- Cancel and the limits ----
 
 TEST(WinHttp, CancelAnswersAtOnceWhileTheServerSaysNothing) {
