@@ -3,7 +3,8 @@
 # Runs apt-get as root, through sudo otherwise. `deps.sh windows` installs what the Windows build
 # and its tests need instead: the mingw-w64 cross-compilers of both widths (POSIX threads, for
 # GoogleTest), GoogleTest's sources, libgcrypt for the library's Ed25519, Wine of both widths
-# with its fonts on a virtual X display, Python for the icon, zip. 32-bit Wine is Debian's i386 architecture, added here when missing;
+# with its fonts on a virtual X display, Python for the icon and (with OpenSSL's tool for its
+# certificates) the https servers the Windows client's test talks to, zip. 32-bit Wine is Debian's i386 architecture, added here when missing;
 # its libraries may pull same-version upgrades of the 64-bit ones.
 set -euo pipefail
 
@@ -13,7 +14,7 @@ if [ "${1:-}" = windows ]; then
         g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
         googletest
         libgcrypt-mingw-w64-dev
-        python3
+        openssl python3
         wine wine64 wine32:i386 fonts-wine
         xvfb xauth
         zip

@@ -1,45 +1,110 @@
+// Before windows.h, which the standard headers may bring on Windows.
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#endif
+
 #include "tests/norvpatch/LoopbackServer.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cctype>
 #include <chrono>
+
+#ifndef _WIN32
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace testing_support {
 
-// One accepted socket, plain or under TLS.
+namespace {
+// What POSIX sockets and Winsock spell differently.
+#ifdef _WIN32
+using Length = int;
+constexpr int kSendFlags = 0;
+constexpr int kShutWrite = SD_SEND;
+constexpr int kShutBoth = SD_BOTH;
+constexpr std::uintptr_t kNoSocket = INVALID_SOCKET;
+void CloseSocket(std::uintptr_t s) {
+    closesocket(s);
+}
+int PollOne(std::uintptr_t s, int ms) {
+    WSAPOLLFD p{SOCKET(s), POLLRDNORM, 0};
+    return WSAPoll(&p, 1, ms);
+}
+#else
+using Length = socklen_t;
+constexpr int kSendFlags = MSG_NOSIGNAL;
+constexpr int kShutWrite = SHUT_WR;
+constexpr int kShutBoth = SHUT_RDWR;
+constexpr int kNoSocket = -1;
+void CloseSocket(int s) {
+    close(s);
+}
+int PollOne(int s, int ms) {
+    pollfd p{s, POLLIN, 0};
+    return poll(&p, 1, ms);
+}
+#endif
+} // namespace
+
+// One accepted socket, plain or under TLS (on Linux).
 class LoopbackServer::Connection {
 public:
-    Connection(int fd, SSL_CTX* tls) : m_fd(fd) {
+    Connection(Socket fd, void* tls) : m_fd(fd) {
+#ifndef _WIN32
         if (!tls)
             return;
-        m_ssl = SSL_new(tls);
+        m_ssl = SSL_new(static_cast<SSL_CTX*>(tls));
         SSL_set_fd(m_ssl, fd);
         m_ok = SSL_accept(m_ssl) == 1;
+#else
+        (void)tls;
+#endif
     }
     ~Connection() {
+#ifndef _WIN32
         if (m_ssl) {
             if (m_ok)
                 SSL_shutdown(m_ssl);
             SSL_free(m_ssl);
         }
+#endif
     }
-    bool Ok() const { return m_ok; }
-    bool Resumed() const { return m_ssl && SSL_session_reused(m_ssl) == 1; }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    bool Ok() const {
+        return m_ok;
+    }
+#ifndef _WIN32
+    bool Resumed() const {
+        return m_ssl && SSL_session_reused(m_ssl) == 1;
+    }
     long Receive(char* buf, size_t size) {
         return m_ssl ? SSL_read(m_ssl, buf, int(size)) : recv(m_fd, buf, size, 0);
     }
+#else
+    bool Resumed() const {
+        return false;
+    }
+    long Receive(char* buf, size_t size) {
+        return recv(m_fd, buf, int(size), 0);
+    }
+#endif
     bool SendAll(const char* data, size_t size) {
         while (size > 0) {
             const size_t chunk = std::min<size_t>(size, 1 << 20);
+#ifndef _WIN32
             const long n =
-                m_ssl ? SSL_write(m_ssl, data, int(chunk)) : send(m_fd, data, chunk, MSG_NOSIGNAL);
+                m_ssl ? SSL_write(m_ssl, data, int(chunk)) : send(m_fd, data, chunk, kSendFlags);
+#else
+            const long n = send(m_fd, data, int(chunk), kSendFlags);
+#endif
             if (n <= 0)
                 return false;
             data += n;
@@ -47,11 +112,15 @@ public:
         }
         return true;
     }
-    bool SendAll(const std::string& s) { return SendAll(s.data(), s.size()); }
+    bool SendAll(const std::string& s) {
+        return SendAll(s.data(), s.size());
+    }
 
 private:
-    int m_fd;
+    Socket m_fd;
+#ifndef _WIN32
     SSL* m_ssl = nullptr;
+#endif
     bool m_ok = true;
 };
 
@@ -59,6 +128,7 @@ LoopbackServer::LoopbackServer() {
     Listen();
 }
 
+#ifndef _WIN32
 LoopbackServer::LoopbackServer(const TlsIdentity& tls) {
     // OpenSSL writes to the socket without MSG_NOSIGNAL: a client that hangs up early would
     // otherwise end the whole test process.
@@ -72,14 +142,23 @@ LoopbackServer::LoopbackServer(const TlsIdentity& tls) {
     m_tls = ctx;
     Listen();
 }
+#endif
 
 void LoopbackServer::Listen() {
+#ifdef _WIN32
+    WSADATA wsa;
+    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
+        return;
+    m_listen = socket(AF_INET, SOCK_STREAM, 0);
+#else
     m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+#endif
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+    Length len = sizeof addr;
+    if (m_listen == kNoSocket ||
+        bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         listen(m_listen, 64) != 0 ||
         getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
         return;
@@ -91,19 +170,31 @@ LoopbackServer::~LoopbackServer() {
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
-        for (int fd : m_clients)
-            shutdown(fd, SHUT_RDWR);
+        for (Socket fd : m_clients)
+            shutdown(fd, kShutBoth);
     }
     m_stopped.notify_all();
-    if (m_listen >= 0)
-        shutdown(m_listen, SHUT_RDWR);
+#ifdef _WIN32
+    // A listening socket cannot be shut down there: closing it ends the accept.
+    if (m_listen != kNoSocket)
+        CloseSocket(m_listen);
     if (m_acceptor.joinable())
         m_acceptor.join();
     for (std::thread& t : m_threads)
         t.join();
-    if (m_listen >= 0)
-        close(m_listen);
+    if (m_port)
+        WSACleanup();
+#else
+    if (m_listen != kNoSocket)
+        shutdown(m_listen, kShutBoth);
+    if (m_acceptor.joinable())
+        m_acceptor.join();
+    for (std::thread& t : m_threads)
+        t.join();
+    if (m_listen != kNoSocket)
+        CloseSocket(m_listen);
     SSL_CTX_free(static_cast<SSL_CTX*>(m_tls));
+#endif
 }
 
 std::string LoopbackServer::Url(const std::string& path) const {
@@ -151,6 +242,26 @@ void LoopbackServer::HonourRanges(const std::string& path, bool honour) {
     m_routes[path].ranges = honour;
 }
 
+void LoopbackServer::RequireProxyLogin(const std::string& path, const std::string& login) {
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string value = "Basic ";
+    for (size_t i = 0; i < login.size(); i += 3) {
+        const size_t n = std::min<size_t>(3, login.size() - i);
+        const auto byte = [&](size_t k) {
+            return k < n ? std::uint32_t(std::uint8_t(login[i + k])) : 0;
+        };
+        const std::uint32_t v = byte(0) << 16 | byte(1) << 8 | byte(2);
+        value += kDigits[(v >> 18) & 63];
+        value += kDigits[(v >> 12) & 63];
+        value += n > 1 ? kDigits[(v >> 6) & 63] : '=';
+        value += n > 2 ? kDigits[v & 63] : '=';
+    }
+    std::lock_guard lock(m_mutex);
+    m_routes[path].fault = Fault::ProxyLoginUnless;
+    m_routes[path].proxyLogin = value;
+}
+
 std::vector<Request> LoopbackServer::Requests() const {
     std::lock_guard lock(m_mutex);
     return m_requests;
@@ -164,11 +275,15 @@ int LoopbackServer::CountRequests(const std::string& path) const {
 
 void LoopbackServer::AcceptLoop() {
     for (;;) {
-        const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+#ifdef _WIN32
+        const Socket fd = accept(m_listen, nullptr, nullptr);
+#else
+        const Socket fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+#endif
         std::lock_guard lock(m_mutex);
-        if (fd < 0 || m_stopping) {
-            if (fd >= 0)
-                close(fd);
+        if (fd == kNoSocket || m_stopping) {
+            if (fd != kNoSocket)
+                CloseSocket(fd);
             return;
         }
         m_clients.push_back(fd);
@@ -176,10 +291,10 @@ void LoopbackServer::AcceptLoop() {
     }
 }
 
-void LoopbackServer::Handle(int fd) {
+void LoopbackServer::Handle(Socket fd) {
     bool reset = false;
     {
-        Connection c(fd, static_cast<SSL_CTX*>(m_tls));
+        Connection c(fd, m_tls);
         std::string head;
         char buf[4096];
         while (c.Ok() && head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
@@ -192,10 +307,9 @@ void LoopbackServer::Handle(int fd) {
         if (c.Ok() && head.find("\r\n") != std::string::npos)
             reset = !Answer(c, head);
         if (!reset) {
-            shutdown(fd, SHUT_WR);
+            shutdown(fd, kShutWrite);
             // Let the client read everything before the socket goes away.
-            pollfd p{fd, POLLIN, 0};
-            while (poll(&p, 1, 2000) > 0 && recv(fd, buf, sizeof buf, 0) > 0) {
+            while (PollOne(fd, 2000) > 0 && recv(fd, buf, sizeof buf, 0) > 0) {
             }
         }
     }
@@ -203,11 +317,11 @@ void LoopbackServer::Handle(int fd) {
         // Time for the client to read the answer; then close() sends RST.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const linger now{1, 0};
-        setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&now), sizeof now);
     }
     std::lock_guard lock(m_mutex);
     m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), fd), m_clients.end());
-    close(fd);
+    CloseSocket(fd);
 }
 
 bool LoopbackServer::Answer(Connection& c, const std::string& head) {
@@ -221,7 +335,8 @@ bool LoopbackServer::Answer(Connection& c, const std::string& head) {
         const size_t slash = path.find('/', 7);
         path = slash == std::string::npos ? "/" : path.substr(slash);
     }
-    std::string headers = head.substr(eol + 2);
+    const std::string rawHeaders = head.substr(eol + 2);
+    std::string headers = rawHeaders;
     std::transform(headers.begin(), headers.end(), headers.begin(),
                    [](unsigned char ch) { return char(std::tolower(ch)); });
 
@@ -269,6 +384,20 @@ bool LoopbackServer::Answer(Connection& c, const std::string& head) {
     case Fault::ServerError:
         status("500 Internal Server Error");
         break;
+    case Fault::ProxyLoginUnless: {
+        // The value as sent: base64 is not to be read without regard to case.
+        const std::string name = "proxy-authorization:";
+        const size_t at = ("\r\n" + headers).find("\r\n" + name);
+        std::string value = at == std::string::npos ? "" : rawHeaders.substr(at + name.size());
+        value = value.substr(0, value.find("\r\n"));
+        value.erase(0, value.find_first_not_of(' '));
+        if (value == route.proxyLogin) {
+            if (c.SendAll(ok))
+                c.SendAll(data, size);
+            break;
+        }
+        [[fallthrough]];
+    }
     case Fault::ProxyLogin:
         c.SendAll("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic "
                   "realm=\"loopback\"\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");

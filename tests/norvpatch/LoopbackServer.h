@@ -1,9 +1,12 @@
 // A small HTTP/1.1 server on 127.0.0.1 for the library's tests and benchmark: serves bodies
 // from memory, one thread per connection, one request per connection, and can misbehave on
-// purpose per path. It records every request it gets. With a certificate it speaks HTTPS.
+// purpose per path. It records every request it gets. With a certificate it speaks HTTPS (on
+// Linux only: the Windows tests' https server is a Linux process, see tests/norvpatch-windows/).
+// It builds on POSIX sockets and on Winsock alike.
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,6 +28,7 @@ enum class Fault {
     LateAnswer,       // the request is read, and answered whole 500 ms later
     PauseMidway,      // headers and half the body, a pause of 1 s, then the rest
     ProxyLogin,       // 407, asking for basic authentication whatever was sent (a proxy's answer)
+    ProxyLoginUnless, // the same unless the request brings the login RequireProxyLogin named
     Silent,           // the request is read and never answered until the server stops
 };
 
@@ -43,13 +47,17 @@ struct TlsIdentity {
 class LoopbackServer {
 public:
     LoopbackServer(); // listens on a free port at once; Port() is 0 if that failed
+#ifndef _WIN32
     explicit LoopbackServer(const TlsIdentity& tls); // the same, speaking HTTPS
+#endif
     ~LoopbackServer(); // ends stalled connections and joins every thread
 
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-    int Port() const { return m_port; }
+    int Port() const {
+        return m_port;
+    }
     std::string Url(const std::string& path = "/") const;
 
     void Serve(const std::string& path, std::string body, Fault fault = Fault::None);
@@ -66,6 +74,9 @@ public:
     void Redirect(const std::string& path, const std::string& location);
     // Whether "Range: bytes=N-" on path gets 206 and the rest (else the whole body, 200).
     void HonourRanges(const std::string& path, bool honour);
+    // As a proxy that wants a login: path is answered 407 (basic) unless the request carries
+    // "Proxy-Authorization: Basic <base64 of login>", login being "user:password".
+    void RequireProxyLogin(const std::string& path, const std::string& login);
 
     std::vector<Request> Requests() const;
     int CountRequests(const std::string& path) const;
@@ -78,23 +89,29 @@ private:
         std::shared_ptr<const std::string> raw;
         bool reset = false;
         bool ranges = false;
+        std::string proxyLogin; // the expected "Basic ..." value, for ProxyLoginUnless
     };
+#ifdef _WIN32
+    using Socket = std::uintptr_t;
+#else
+    using Socket = int;
+#endif
     class Connection;
     void Listen();
     void AcceptLoop();
-    void Handle(int fd);
+    void Handle(Socket fd);
     // False when the connection is to be reset rather than closed.
     bool Answer(Connection& c, const std::string& head);
 
     void* m_tls = nullptr; // SSL_CTX when speaking HTTPS
-    int m_listen = -1;
+    Socket m_listen = Socket(-1);
     int m_port = 0;
     bool m_stopping = false;
     mutable std::mutex m_mutex;
     std::condition_variable m_stopped;
     std::map<std::string, Route> m_routes;
     std::vector<Request> m_requests;
-    std::vector<int> m_clients;
+    std::vector<Socket> m_clients;
     std::vector<std::thread> m_threads;
     std::thread m_acceptor;
 };
