@@ -214,6 +214,8 @@ TEST_F(WindowsUi, SelectHostShowsTheLinuxTextsTheBitmapAndHelp) {
 }
 
 TEST_F(WindowsUi, SelectHostWithoutALookHasNoHelpAndNoBitmap) {
+    config.displayName = "Norv Demo, the Demonstration Product of the Patch Library with a Name "
+                         "Long Enough to Wrap";
     // A bitmap file that does not load counts as none.
     for (const std::string& file : {std::string(), temp.File("missing.bmp")}) {
         SCOPED_TRACE(file);
@@ -225,6 +227,12 @@ TEST_F(WindowsUi, SelectHostWithoutALookHasNoHelpAndNoBitmap) {
                         [&] {
                             EXPECT_EQ(GetDlgItem(dialog, IDHELP), nullptr);
                             EXPECT_FALSE(Visible(dialog, ids::Image));
+                            // The long name's lines push the list down, not under it.
+                            RECT prompt{}, list{};
+                            GetWindowRect(GetDlgItem(dialog, ids::HostPrompt), &prompt);
+                            GetWindowRect(GetDlgItem(dialog, ids::HostList), &list);
+                            EXPECT_GT(prompt.bottom - prompt.top, 30);
+                            EXPECT_LE(prompt.bottom, list.top);
                         }),
                      Key(VK_RETURN)});
         EXPECT_EQ(ui.ChooseHost("1.1", kHosts, [] {}), 0u);
