@@ -123,22 +123,22 @@ std::vector<std::string> ListItems(HWND list) {
     return items;
 }
 
+struct TipSearch {
+    HWND owner, tip;
+};
+BOOL CALLBACK FindTip(HWND w, LPARAM p) {
+    auto* search = reinterpret_cast<TipSearch*>(p);
+    wchar_t name[64] = {};
+    GetClassNameW(w, name, 64);
+    if (GetWindow(w, GW_OWNER) == search->owner && std::wstring(name) == TOOLTIPS_CLASSW)
+        search->tip = w;
+    return search->tip ? FALSE : TRUE;
+}
+
 // The tool tip's text of a control, from the tool tip window owned by the control's dialog.
 std::string ToolTip(HWND dialog, int id) {
-    struct Find {
-        HWND owner, tip;
-    } find{dialog, nullptr};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND w, LPARAM p) {
-            auto* f = reinterpret_cast<Find*>(p);
-            wchar_t name[64] = {};
-            GetClassNameW(w, name, 64);
-            if (GetWindow(w, GW_OWNER) == f->owner && std::wstring(name) == TOOLTIPS_CLASSW)
-                f->tip = w;
-            return f->tip ? FALSE : TRUE;
-        },
-        reinterpret_cast<LPARAM>(&find));
+    TipSearch find{dialog, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), &FindTip, reinterpret_cast<LPARAM>(&find));
     if (!find.tip)
         return "<no tool tip>";
     std::wstring text(1024, L'\0');
