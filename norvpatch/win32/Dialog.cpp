@@ -22,10 +22,12 @@ HINSTANCE ThisModule() {
     return module;
 }
 
-// The progress bar and the port's arrows are common controls, registered once per process.
+// The progress bar, the port's arrows and the tool tips are common controls, registered once per
+// process.
 void RegisterCommonControls() {
     static const bool registered = [] {
-        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS | ICC_UPDOWN_CLASS};
+        INITCOMMONCONTROLSEX controls{sizeof controls,
+                                      ICC_PROGRESS_CLASS | ICC_UPDOWN_CLASS | ICC_BAR_CLASSES};
         return InitCommonControlsEx(&controls) != FALSE;
     }();
     (void)registered;

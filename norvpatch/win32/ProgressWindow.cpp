@@ -1,6 +1,7 @@
 #include "norvpatch/win32/ProgressWindow.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <commctrl.h>
 
 #include "norvpatch/win32/DialogIds.h"
 #include "norvpatch/win32/DialogParts.h"
@@ -21,8 +22,8 @@ ProgressWindow::ProgressWindow(HWND parent, const std::string& title, bool cance
 DialogTemplate ProgressWindow::Template() {
     DialogTemplate t(Title(), Style(), 360, 56);
     using C = DialogTemplate::Class;
-    t.Add(C::Static, WORD(ids::Status), L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX | WS_VISIBLE, 7, 7,
-          346, 8);
+    t.Add(C::Static, WORD(ids::Status), L"",
+          SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY | WS_VISIBLE, 7, 7, 346, 8);
     // The busy strip is drawn here rather than by a marquee progress bar, which only the common
     // controls of version 6 have, and a caller without their manifest would show standing still.
     t.Add(C::Static, WORD(ids::Busy), L"", SS_OWNERDRAW | WS_VISIBLE, 7, 19, 346, 10);
@@ -37,6 +38,19 @@ DialogTemplate ProgressWindow::Template() {
 
 void ProgressWindow::Build() {
     SetTimer(Handle(), kBusyTimer, kBusyStepMs, nullptr);
+    // The whole status in a tool tip, as the shortened line leaves part of the URL out. The
+    // tool tip window is owned by this one and goes with it.
+    m_tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(),
+                            nullptr, nullptr, nullptr);
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE; // the size the common controls before version 6 know
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = Handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(Item(ids::Status));
+    tool.lpszText = const_cast<wchar_t*>(L"");
+    SendMessageW(m_tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(m_tip, TTM_SETMAXTIPWIDTH, 0, 600);
     ShowStatus();
 }
 
@@ -61,6 +75,15 @@ void ProgressWindow::ShowStatus() {
     const int room = std::max(0, int(client.right - outside.cx));
     const std::wstring text = m_before + ElideMiddle(dc.Get(), m_url, room) + m_after;
     SetWindowTextW(label, text.c_str());
+    if (m_tip) {
+        m_whole = m_before + m_url + m_after;
+        TTTOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.hwnd = Handle();
+        tool.uId = reinterpret_cast<UINT_PTR>(label);
+        tool.lpszText = m_whole.data();
+        SendMessageW(m_tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
 }
 
 void ProgressWindow::DrawBusy(const DRAWITEMSTRUCT& item) const {

@@ -23,7 +23,9 @@ private:
     void DrawBusy(const DRAWITEMSTRUCT& item) const;
 
     std::wstring m_before, m_url, m_after; // kept for a window not made yet
+    std::wstring m_whole;                  // the status unshortened, for its tool tip
     unsigned m_phase = 0;                  // where the busy strip's block is
+    HWND m_tip = nullptr;                  // the status line's tool tip, a child of the window
 };
 
 } // namespace norvpatch::win32

@@ -1,5 +1,7 @@
 #include "norvpatch/win32/SelectHostDialog.h"
 
+#include <algorithm>
+
 #include "norvpatch/win32/DialogIds.h"
 #include "norvpatch/win32/Text.h"
 
@@ -54,6 +56,12 @@ bool SelectHostDialog::Init() {
         SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(host.name).c_str()));
     SendMessageW(list, LB_SETCURSEL, 0, 0);
     EnableWindow(Item(IDOK), !m_hosts.empty());
+    // A long product name wraps; the list and the buttons make room for its lines.
+    RECT prompt{};
+    GetClientRect(Item(ids::HostPrompt), &prompt);
+    SetItemHeight(
+        Handle(), ids::HostPrompt,
+        std::max(WrappedHeight(Item(ids::HostPrompt), m_prompt, prompt.right), int(prompt.bottom)));
     PlaceImage(Handle(), ids::Image, m_picture, DluY(Handle(), kButtonsTop));
     CenterOver(Handle(), GetWindow(Handle(), GW_OWNER));
     SetFocus(list);

@@ -123,6 +123,35 @@ std::vector<std::string> ListItems(HWND list) {
     return items;
 }
 
+struct TipSearch {
+    HWND owner, tip;
+};
+BOOL CALLBACK FindTip(HWND w, LPARAM p) {
+    auto* search = reinterpret_cast<TipSearch*>(p);
+    wchar_t name[64] = {};
+    GetClassNameW(w, name, 64);
+    if (GetWindow(w, GW_OWNER) == search->owner && std::wstring(name) == TOOLTIPS_CLASSW)
+        search->tip = w;
+    return search->tip ? FALSE : TRUE;
+}
+
+// The tool tip's text of a control, from the tool tip window owned by the control's dialog.
+std::string ToolTip(HWND dialog, int id) {
+    TipSearch find{dialog, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), &FindTip, reinterpret_cast<LPARAM>(&find));
+    if (!find.tip)
+        return "<no tool tip>";
+    std::wstring text(1024, L'\0');
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = dialog;
+    tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(dialog, id));
+    tool.lpszText = text.data();
+    SendMessageW(find.tip, TTM_GETTEXTW, WPARAM(text.size()), reinterpret_cast<LPARAM>(&tool));
+    text.resize(wcslen(text.c_str()));
+    return Utf8(text);
+}
+
 bool Visible(HWND dialog, int id) {
     HWND item = GetDlgItem(dialog, id);
     return item && IsWindowVisible(item);
@@ -143,6 +172,7 @@ class SelectHostKeys : public WindowsUi, public ::testing::WithParamInterface<Ho
 
 TEST_P(SelectHostKeys, TheKeyboardChoosesAHostOrCancels) {
     WindowsUserInterface ui(config);
+    EXPECT_TRUE(ui.Attended());
     HWND dialog = nullptr;
     std::vector<Step> steps = {
         Shown(L"Select Host", dialog),
@@ -214,6 +244,8 @@ TEST_F(WindowsUi, SelectHostShowsTheLinuxTextsTheBitmapAndHelp) {
 }
 
 TEST_F(WindowsUi, SelectHostWithoutALookHasNoHelpAndNoBitmap) {
+    config.displayName = "Norv Demo, the Demonstration Product of the Patch Library with a Name "
+                         "Long Enough to Wrap";
     // A bitmap file that does not load counts as none.
     for (const std::string& file : {std::string(), temp.File("missing.bmp")}) {
         SCOPED_TRACE(file);
@@ -225,6 +257,12 @@ TEST_F(WindowsUi, SelectHostWithoutALookHasNoHelpAndNoBitmap) {
                         [&] {
                             EXPECT_EQ(GetDlgItem(dialog, IDHELP), nullptr);
                             EXPECT_FALSE(Visible(dialog, ids::Image));
+                            // The long name's lines push the list down, not under it.
+                            RECT prompt{}, list{};
+                            GetWindowRect(GetDlgItem(dialog, ids::HostPrompt), &prompt);
+                            GetWindowRect(GetDlgItem(dialog, ids::HostList), &list);
+                            EXPECT_GT(prompt.bottom - prompt.top, 30);
+                            EXPECT_LE(prompt.bottom, list.top);
                         }),
                      Key(VK_RETURN)});
         EXPECT_EQ(ui.ChooseHost("1.1", kHosts, [] {}), 0u);
@@ -678,8 +716,10 @@ TEST_F(WindowsUi, TheStatusLineShortensALongUrlInItsMiddle) {
                 EXPECT_NE(shown.find("catalogue.ini for the catalogue..."), std::string::npos)
                     << shown;
                 EXPECT_LT(shown.size(), url.size());
+                EXPECT_EQ(ToolTip(window, ids::Status), "Asking " + url + " for the catalogue...");
                 view->SetStatus("Getting the list of download hosts...");
                 EXPECT_EQ(ItemText(window, ids::Status), "Getting the list of download hosts...");
+                EXPECT_EQ(ToolTip(window, ids::Status), "Getting the list of download hosts...");
             }),
          Do("the work ends", [&] { work.LetGo(); })});
     view->WaitFor(work.Work());
