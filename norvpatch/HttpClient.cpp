@@ -586,10 +586,12 @@ Client::Asked Client::Connected(const QUrl& target, const Route& route) {
 
 void Client::EndConnection() {
     // Only an answer read to its end, on a connection the server leaves open, after which nothing
-    // failed: anything else may leave bytes of this answer for the next request to read.
+    // failed: anything else may leave bytes of this answer for the next request to read. Bytes
+    // beyond it may also wait in the TLS stream, which a look at the socket cannot see.
+    const bool pending = m_tls && m_tls->Pending();
     KeptConnection connection(m_socket.Release(), std::move(m_tls));
-    if (m_answered && m_staysOpen && m_bodyRead && m_head.status < 400 && !m_job.Cancelled() &&
-        !m_job.Failed())
+    if (m_answered && m_staysOpen && m_bodyRead && !pending && m_head.status < 400 &&
+        !m_job.Cancelled() && !m_job.Failed())
         KeepConnection(m_key, std::move(connection));
 }
 

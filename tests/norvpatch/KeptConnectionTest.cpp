@@ -113,6 +113,16 @@ INSTANTIATE_TEST_SUITE_P(
                                        "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
                     },
                     false},
+        // Read in full from the socket with the body's last bytes: they wait in the TLS stream,
+        // where no look at the socket finds them.
+        FirstAnswer{"bytes beyond a long body, in its last TLS record",
+                    [](LoopbackServer& s) {
+                        const std::string body = kCatalogue + std::string(200000, ';') + "\n";
+                        s.ServeRaw("/a/catalogue.ini",
+                                   Head("HTTP/1.1 200 OK", "", body.size()) + body +
+                                       "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+                    },
+                    false},
         // Fewer bytes than announced, then nothing: the transfer gives up at its stall limit.
         FirstAnswer{"a body cut short",
                     [](LoopbackServer& s) {
