@@ -5,6 +5,7 @@
 #include <cctype>
 #include <chrono>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
@@ -181,6 +182,10 @@ void LoopbackServer::AcceptLoop() {
                 close(fd);
             return;
         }
+        // An answer's head and body go out in writes of their own: on a connection that stays
+        // open, the body would wait for the client's delayed acknowledgement of the head.
+        const int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         m_clients.push_back(fd);
         m_threads.emplace_back([this, fd, n = ++m_connections] { Handle(fd, n); });
     }
