@@ -2,10 +2,12 @@
 // through the same proxy and under the same trust, goes on the connection an earlier one left
 // open; never one that an answer may have left bytes on, nor to another origin or proxy; and a
 // kept connection the server closes just as it is reused costs one more request, not a failure.
+#include <QDir>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <tuple>
 
 #include "tests/norvpatch/LoopbackServer.h"
 #include "tests/norvpatch/Support.h"
@@ -67,11 +69,27 @@ std::string Head(const std::string& statusLine, const std::string& fields, std::
     return statusLine + "\r\n" + fields + "Content-Length: " + std::to_string(length) + "\r\n\r\n";
 }
 
-class KeptConnectionAfter : public KeptConnection,
-                            public ::testing::WithParamInterface<FirstAnswer> {};
+// Each TLS part keeps its own stream, and says on its own whether bytes wait in it: a named
+// bundle goes to one, the system's store (here a hashed folder of the test's CA) to the other.
+enum class TlsPartUsed { Bundle, SystemStore };
+void PrintTo(TlsPartUsed p, std::ostream* os) {
+    *os << (p == TlsPartUsed::Bundle ? "the bundle's part" : "the system store's part");
+}
+
+class KeptConnectionAfter
+    : public KeptConnection,
+      public ::testing::WithParamInterface<std::tuple<FirstAnswer, TlsPartUsed>> {};
 
 TEST_P(KeptConnectionAfter, IsReusedOnlyWhenNothingOfTheAnswerCanBeLeft) {
-    const FirstAnswer& c = GetParam();
+    const auto& [c, part] = GetParam();
+    std::optional<ScopedEnv> store;
+    if (part == TlsPartUsed::SystemStore) {
+        const std::string folder = dir.path().toStdString() + "/store";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        ASSERT_TRUE(MakeHashedFolder(certs.caFile, folder));
+        ca.emplace("CURL_CA_BUNDLE", nullptr);
+        store.emplace("SSL_CERT_DIR", folder.c_str());
+    }
     c.serve(https);
     Check(https.Url("/a/"));
     // A connection taken with bytes of the first answer on it would read them as the second's
@@ -86,56 +104,58 @@ TEST_P(KeptConnectionAfter, IsReusedOnlyWhenNothingOfTheAnswerCanBeLeft) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, KeptConnectionAfter,
-    ::testing::Values(
-        FirstAnswer{"a whole answer",
-                    [](LoopbackServer& s) { s.Serve("/a/catalogue.ini", kCatalogue); }, true},
-        FirstAnswer{"an HTTP error",
-                    [](LoopbackServer& s) { s.SetFault("/a/catalogue.ini", Fault::NotFound); },
-                    false},
-        FirstAnswer{"Connection: close",
-                    [](LoopbackServer& s) {
-                        s.ServeRaw(
-                            "/a/catalogue.ini",
-                            Head("HTTP/1.1 200 OK", "Connection: close\r\n", kCatalogue.size()) +
-                                kCatalogue);
-                    },
-                    false},
-        FirstAnswer{"an HTTP/1.0 answer",
-                    [](LoopbackServer& s) {
-                        s.ServeRaw("/a/catalogue.ini",
-                                   Head("HTTP/1.0 200 OK", "", kCatalogue.size()) + kCatalogue);
-                    },
-                    false},
-        FirstAnswer{"bytes beyond the body",
-                    [](LoopbackServer& s) {
-                        s.ServeRaw("/a/catalogue.ini",
-                                   Head("HTTP/1.1 200 OK", "", kCatalogue.size()) + kCatalogue +
-                                       "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
-                    },
-                    false},
-        // Read in full from the socket with the body's last bytes: they wait in the TLS stream,
-        // where no look at the socket finds them.
-        FirstAnswer{"bytes beyond a long body, in its last TLS record",
-                    [](LoopbackServer& s) {
-                        const std::string body = kCatalogue + std::string(200000, ';') + "\n";
-                        s.ServeRaw("/a/catalogue.ini",
-                                   Head("HTTP/1.1 200 OK", "", body.size()) + body +
-                                       "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
-                    },
-                    false},
-        // Fewer bytes than announced, then nothing: the transfer gives up at its stall limit.
-        FirstAnswer{"a body cut short",
-                    [](LoopbackServer& s) {
-                        s.ServeRaw("/a/catalogue.ini",
-                                   Head("HTTP/1.1 200 OK", "", 100u << 20) + kCatalogue);
-                    },
-                    false}),
-    [](const ::testing::TestParamInfo<FirstAnswer>& info) {
+    ::testing::Combine(
+        ::testing::Values(
+            FirstAnswer{"a whole answer",
+                        [](LoopbackServer& s) { s.Serve("/a/catalogue.ini", kCatalogue); }, true},
+            FirstAnswer{"an HTTP error",
+                        [](LoopbackServer& s) { s.SetFault("/a/catalogue.ini", Fault::NotFound); },
+                        false},
+            FirstAnswer{"Connection: close",
+                        [](LoopbackServer& s) {
+                            s.ServeRaw("/a/catalogue.ini",
+                                       Head("HTTP/1.1 200 OK", "Connection: close\r\n",
+                                            kCatalogue.size()) +
+                                           kCatalogue);
+                        },
+                        false},
+            FirstAnswer{"an HTTP/1.0 answer",
+                        [](LoopbackServer& s) {
+                            s.ServeRaw("/a/catalogue.ini",
+                                       Head("HTTP/1.0 200 OK", "", kCatalogue.size()) + kCatalogue);
+                        },
+                        false},
+            FirstAnswer{"bytes beyond the body",
+                        [](LoopbackServer& s) {
+                            s.ServeRaw("/a/catalogue.ini",
+                                       Head("HTTP/1.1 200 OK", "", kCatalogue.size()) + kCatalogue +
+                                           "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+                        },
+                        false},
+            // Read in full from the socket with the body's last bytes: they wait in the TLS stream,
+            // where no look at the socket finds them.
+            FirstAnswer{"bytes beyond a long body, in its last TLS record",
+                        [](LoopbackServer& s) {
+                            const std::string body = kCatalogue + std::string(200000, ';') + "\n";
+                            s.ServeRaw("/a/catalogue.ini",
+                                       Head("HTTP/1.1 200 OK", "", body.size()) + body +
+                                           "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+                        },
+                        false},
+            // Fewer bytes than announced, then nothing: the transfer gives up at its stall limit.
+            FirstAnswer{"a body cut short",
+                        [](LoopbackServer& s) {
+                            s.ServeRaw("/a/catalogue.ini",
+                                       Head("HTTP/1.1 200 OK", "", 100u << 20) + kCatalogue);
+                        },
+                        false}),
+        ::testing::Values(TlsPartUsed::Bundle, TlsPartUsed::SystemStore)),
+    [](const ::testing::TestParamInfo<std::tuple<FirstAnswer, TlsPartUsed>>& info) {
         std::string name;
-        for (const char* p = info.param.name; *p; ++p)
+        for (const char* p = std::get<0>(info.param).name; *p; ++p)
             if (std::isalnum(static_cast<unsigned char>(*p)))
                 name += *p;
-        return name;
+        return name + (std::get<1>(info.param) == TlsPartUsed::Bundle ? "_bundle" : "_store");
     });
 
 TEST_F(KeptConnection, ClosedByTheServerAsItIsReusedIsAskedAgainOnceOnANewOne) {
