@@ -209,6 +209,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot listen on loopback\n");
         return 1;
     }
+    // As most servers do: a signed catalogue's signature may follow it on its connection.
+    server.KeepConnectionsOpen();
+    https.KeepConnectionsOpen();
     std::vector<FirstLine> firsts;
     // The serials the checks accept are recorded here, not in the user's own state folder.
     QTemporaryDir state;

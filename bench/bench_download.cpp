@@ -267,6 +267,9 @@ int main(int argc, char** argv) {
                      proxy.Problem().c_str());
         return 1;
     }
+    // As most servers do: the catalogue, the host list and the patch may share a connection.
+    http.KeepConnectionsOpen();
+    https.KeepConnectionsOpen();
     const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.Port());
     const std::vector<Transport> transports = {
         {"http", &http, {}, ""},

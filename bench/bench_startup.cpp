@@ -165,7 +165,12 @@ int main(int argc, char** argv) {
     }
     const bench::FileServer https("/demo-feed/", NORVPATCH_DEMO_FEED, {},
                                   certs.server.certificateFile, certs.server.keyFile);
-    if (server.Port() == 0 || https.Port() == 0) {
+    // The same, for a server that closes each connection after its answer: every request of the
+    // run then pays its own connection and handshake.
+    const bench::FileServer httpsClosing("/demo-feed/", NORVPATCH_DEMO_FEED, {},
+                                         certs.server.certificateFile, certs.server.keyFile,
+                                         bench::FileServer::Connections::ClosedAfterEachAnswer);
+    if (server.Port() == 0 || https.Port() == 0 || httpsClosing.Port() == 0) {
         std::fprintf(stderr, "cannot listen on loopback\n");
         return 1;
     }
@@ -186,6 +191,9 @@ int main(int argc, char** argv) {
          DriverFolder(scratch, "http", NORVPATCH_LIBRARY, server.Url("/demo-feed/"))},
         {"real library, loopback https feed",
          DriverFolder(scratch, "https", NORVPATCH_LIBRARY, https.Url("/demo-feed/")),
+         {{"CURL_CA_BUNDLE", certs.caFile}}},
+        {"real library, loopback https feed, server closing each connection",
+         DriverFolder(scratch, "https-closing", NORVPATCH_LIBRARY, httpsClosing.Url("/demo-feed/")),
          {{"CURL_CA_BUNDLE", certs.caFile}}},
         {"real library, signed http feed through a local proxy (tinyproxy)",
          DriverFolder(scratch, "proxy", NORVPATCH_LIBRARY, server.Url("/demo-feed/")),

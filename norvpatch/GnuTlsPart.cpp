@@ -110,6 +110,7 @@ public:
         const ssize_t n = gnutls_record_send(m_session, data, size);
         return n >= 0 ? long(n) : Outcome(int(n));
     }
+    bool Pending() const override { return gnutls_record_check_pending(m_session) > 0; }
     bool CertificateRejected() const override { return m_rejected; }
     std::string Error() const override { return m_error; }
     std::string Trust() const override { return m_trust; }

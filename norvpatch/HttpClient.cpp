@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "norvpatch/HttpParse.h"
+#include "norvpatch/KeptConnections.h"
 #include "norvpatch/NetworkJob.h"
 #include "norvpatch/ProxyRule.h"
 #include "norvpatch/Redirect.h"
@@ -262,8 +263,7 @@ std::string Request(const QUrl& target, std::uint64_t resumeFrom, const ProxySet
     request.append(path.constData(), std::size_t(path.size()));
     request.append(" HTTP/1.1\r\nHost: ").append(host);
     // The bytes as the host holds them: sizes, digests and ranges are of the file itself.
-    request.append(
-        "\r\nUser-Agent: NorvPatch/1.0\r\nAccept-Encoding: identity\r\nConnection: close\r\n");
+    request.append("\r\nUser-Agent: NorvPatch/1.0\r\nAccept-Encoding: identity\r\n");
     if (resumeFrom)
         request.append("Range: bytes=").append(std::to_string(resumeFrom)).append("-\r\n");
     if (absolute)
@@ -311,6 +311,30 @@ bool HasField(const http::ResponseHead& head, std::string_view name) {
     return false;
 }
 
+// Whether the server leaves the connection open after this answer: HTTP/1.1, and no "close"
+// among the Connection field's options (an HTTP/1.0 server's keep-alive is not relied on).
+bool StaysOpen(const http::ResponseHead& head) {
+    if (head.minorVersion < 1)
+        return false;
+    for (std::size_t i = 0; i < head.fieldCount; ++i) {
+        if (!http::SameName(head.fields[i].name, "Connection"))
+            continue;
+        std::string_view v = head.fields[i].value;
+        while (!v.empty()) {
+            const std::size_t comma = std::min(v.find(','), v.size());
+            std::string_view option = v.substr(0, comma);
+            while (!option.empty() && (option.front() == ' ' || option.front() == '\t'))
+                option.remove_prefix(1);
+            while (!option.empty() && (option.back() == ' ' || option.back() == '\t'))
+                option.remove_suffix(1);
+            if (http::SameName(option, "close"))
+                return false;
+            v.remove_prefix(std::min(comma + 1, v.size()));
+        }
+    }
+    return true;
+}
+
 // The job as the network part continues it: a hop this client does not take (a socks5 proxy,
 // or a proxy login in a scheme other than basic).
 class HandedOn final : public NetworkJob {
@@ -354,7 +378,11 @@ public:
 
 private:
     enum class Asked { Answered, Failed, HandOn };
-    Asked Ask(const QUrl& target, const Route& route); // the request, up to the answer's head
+    Asked Ask(const QUrl& target, const Route& route);       // the request, up to the answer's head
+    Asked Connected(const QUrl& target, const Route& route); // the same on a new connection
+    void ClearAnswer();
+    void EndConnection(); // kept for the next request when that is safe, else closed
+    void Lost(const char* words);
     bool OpenTunnel(const QUrl& target, const Route& route, bool& handOn);
     bool StartTls(const QUrl& target);
     std::shared_ptr<const addrinfo> Resolve(const std::string& host, const std::string& port);
@@ -384,6 +412,11 @@ private:
     bool m_answered = false;    // the head of the answer is in
     bool m_begun = false;       // BeginBody was called
     bool m_plainHttp = false;   // a request on the way was plain http
+    std::string m_key;          // what the connection is kept under (KeptConnections.h)
+    bool m_reused = false;      // the connection carried an earlier request
+    bool m_stale = false;       // the server closed the reused connection without an answer
+    bool m_staysOpen = false;   // the answer leaves the connection open (StaysOpen)
+    bool m_bodyRead = false;    // the body was read to its framed end, and no byte beyond
     std::uint64_t m_delivered = 0;
     std::int64_t m_hopStartMs = 0, m_nextTickMs = 0;
 };
@@ -420,8 +453,10 @@ void Client::Run() {
         }
         if (asked == Asked::Answered && m_head.status < 300)
             ReadBody();
-        m_tls.reset();
-        m_socket.Reset();
+        else if (asked == Asked::Answered)
+            // A redirect's empty body is all there is of it; any other is left unread.
+            m_bodyRead = m_head.contentLength == 0 && !m_head.chunked && m_have == m_bodyStart;
+        EndConnection();
         m_job.Reached(m_head.status, url, m_plainHttp);
         if (!m_answered || m_job.Cancelled() || m_job.Failed())
             return;
@@ -456,13 +491,45 @@ void Client::Run() {
     }
 }
 
-Client::Asked Client::Ask(const QUrl& target, const Route& route) {
+void Client::ClearAnswer() {
     m_head = {};
     m_have = m_bodyStart = 0;
     m_answered = m_begun = m_viaHeader = m_offersBasic = false;
+    m_staysOpen = m_bodyRead = m_stale = false;
     m_delivered = 0;
+}
+
+Client::Asked Client::Ask(const QUrl& target, const Route& route) {
+    ClearAnswer();
     m_hopStartMs = NowMs();
     m_nextTickMs = m_hopStartMs + kTickMs;
+    m_key = ConnectionKey(
+        target.scheme().toStdString(), target.host(QUrl::FullyEncoded).toStdString(),
+        target.port(DefaultPort(target)), route.Proxied() ? route.choice.host : std::string(),
+        route.Proxied() ? route.choice.port : 0,
+        route.Proxied() ? route.choice.user : std::string());
+    KeptConnection kept = TakeKeptConnection(m_key);
+    m_reused = kept.fd >= 0;
+    if (m_reused) {
+        m_socket.Reset(std::exchange(kept.fd, -1));
+        m_tls = std::move(kept.tls);
+        std::string request = Request(target, m_job.ResumeFrom(), m_net.proxy, route);
+        if (SendSecret(request) && ReadHead())
+            return Asked::Answered;
+        if (!m_stale)
+            return Asked::Failed;
+        // The server ended the connection while it was idle, as it may at any time: the request
+        // was not taken, and is asked again once, on a connection of its own.
+        m_job.Log("the kept connection was closed by the server; asking again on a new one");
+        m_tls.reset();
+        m_socket.Reset();
+        m_reused = false;
+        ClearAnswer();
+    }
+    return Connected(target, route);
+}
+
+Client::Asked Client::Connected(const QUrl& target, const Route& route) {
     const bool https = target.scheme() == "https";
     const auto addresses = route.Proxied()
                                ? Resolve(route.choice.host, std::to_string(route.choice.port))
@@ -479,6 +546,26 @@ Client::Asked Client::Ask(const QUrl& target, const Route& route) {
     }
     std::string request = Request(target, m_job.ResumeFrom(), m_net.proxy, route);
     return SendSecret(request) && ReadHead() ? Asked::Answered : Asked::Failed;
+}
+
+void Client::EndConnection() {
+    // Only an answer read to its end, on a connection the server leaves open, after which nothing
+    // failed: anything else may leave bytes of this answer for the next request to read. Bytes
+    // beyond it may also wait in the TLS stream, which a look at the socket cannot see.
+    const bool pending = m_tls && m_tls->Pending();
+    KeptConnection connection(m_socket.Release(), std::move(m_tls));
+    if (m_answered && m_staysOpen && m_bodyRead && !pending && m_head.status < 400 &&
+        !m_job.Cancelled() && !m_job.Failed())
+        KeepConnection(m_key, std::move(connection));
+}
+
+// A connection that ended before any byte of an answer: on a reused one the server may have
+// closed it just as the request went out, which is not this request's failure (Ask asks again).
+void Client::Lost(const char* words) {
+    if (m_reused && !m_answered && m_have == 0)
+        m_stale = true;
+    else
+        m_job.Fail(TransferFailure::Other, words);
 }
 
 // CONNECT, and the proxy's answer to it. handOn: the proxy wants a login this client does not
@@ -634,7 +721,7 @@ bool Client::Send(std::string_view data) {
                 if (!Wait(m_socket.Get(), n == TlsStream::kWantRead ? POLLIN : POLLOUT))
                     return false;
             } else {
-                m_job.Fail(TransferFailure::Other, kNoAnswer);
+                Lost(kNoAnswer);
                 return false;
             }
             continue;
@@ -645,9 +732,11 @@ bool Client::Send(std::string_view data) {
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             if (!Wait(m_socket.Get(), POLLOUT))
                 return false;
+        } else if (errno == EPIPE || errno == ECONNRESET) {
+            Lost(kNoAnswer);
+            return false;
         } else if (errno != EINTR) {
-            m_job.Fail(TransferFailure::Other,
-                       errno == EPIPE || errno == ECONNRESET ? kNoAnswer : std::strerror(errno));
+            m_job.Fail(TransferFailure::Other, std::strerror(errno));
             return false;
         }
     }
@@ -682,7 +771,7 @@ bool Client::ReadHead() {
             searched = m_have > 3 ? m_have - 3 : 0;
             const long n = Receive(m_buffer.get() + m_have, kMaxHead - m_have);
             if (n == 0)
-                m_job.Fail(TransferFailure::Other, kNoAnswer);
+                Lost(kNoAnswer);
             if (n <= 0)
                 return false;
             m_have += std::size_t(n);
@@ -701,6 +790,7 @@ bool Client::ReadHead() {
         m_head.location = framing.location;
         m_head.contentRange = framing.contentRange;
         m_viaHeader = HasField(head, "Via");
+        m_staysOpen = StaysOpen(head) && !framing.toTheEnd;
         m_offersBasic = OffersBasic(head);
         if (m_head.status >= 200) {
             m_answered = true;
@@ -717,8 +807,10 @@ bool Client::ReadHead() {
 
 // A successful answer's body: Content-Length bytes, the chunks, or all until the server closes.
 void Client::ReadBody() {
-    if (m_head.status == 204)
+    if (m_head.status == 204) {
+        m_bodyRead = m_have == m_bodyStart;
         return;
+    }
     Chunked chunked;
     const auto deliver = [this](const char* data, std::size_t size) { return Deliver(data, size); };
     std::int64_t left = m_head.chunked ? -1 : m_head.contentLength; // -1: to the end
@@ -737,8 +829,10 @@ void Client::ReadBody() {
                 left >= 0 ? std::size_t(std::min<std::uint64_t>(size, std::uint64_t(left))) : size;
             if (!Deliver(data, take))
                 return;
-            if (left >= 0 && (left -= std::int64_t(take)) == 0)
+            if (left >= 0 && (left -= std::int64_t(take)) == 0) {
+                m_bodyRead = take == size;
                 return;
+            }
         }
         const std::size_t room =
             left > 0 ? std::size_t(std::min<std::uint64_t>(kReadBlock, std::uint64_t(left)))
@@ -785,10 +879,14 @@ long Client::Receive(char* into, std::size_t room) {
             }
             // A TLS connection that ends without its closing word was cut, whatever framed it.
             const std::string why = m_tls->Error();
-            if (why == "reset")
-                m_job.Fail(TransferFailure::Other, m_answered ? kResetInBody : kResetBeforeAnswer);
+            if (why == "reset" && m_answered)
+                m_job.Fail(TransferFailure::Other, kResetInBody);
+            else if (why == "reset")
+                Lost(kResetBeforeAnswer);
+            else if (why == "closed" && m_answered)
+                m_job.Fail(TransferFailure::Other, kCutShort);
             else if (why == "closed")
-                m_job.Fail(TransferFailure::Other, m_answered ? kCutShort : kNoAnswer);
+                Lost(kNoAnswer);
             else
                 m_job.Fail(TransferFailure::Other, why);
             return -1;
@@ -799,8 +897,11 @@ long Client::Receive(char* into, std::size_t room) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             if (!Wait(m_socket.Get(), POLLIN))
                 return -1;
+        } else if (errno == ECONNRESET && m_answered) {
+            m_job.Fail(TransferFailure::Other, kResetInBody);
+            return -1;
         } else if (errno == ECONNRESET) {
-            m_job.Fail(TransferFailure::Other, m_answered ? kResetInBody : kResetBeforeAnswer);
+            Lost(kResetBeforeAnswer);
             return -1;
         } else if (errno != EINTR) {
             m_job.Fail(TransferFailure::Other, std::strerror(errno));

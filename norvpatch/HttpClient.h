@@ -1,9 +1,10 @@
 // The library's own HTTP/1.1 client, for every http and https request but those through a
 // socks5 proxy or with a login in the URL: direct, or through an http proxy (the whole URL
 // asked of the proxy for http, a CONNECT tunnel for https; a proxy login in the basic scheme).
-// On POSIX sockets, one request per connection ("Connection: close"), on the transfer's worker
-// thread; TLS through the TLS part (TlsPart.h), loaded with the first https request. A run that
-// fetches nothing but plain http loads neither TLS nor a network stack.
+// On POSIX sockets, on the transfer's worker thread; a connection the server leaves open after a
+// whole answer is kept for the process's next request to the same place (KeptConnections.h).
+// TLS through the TLS part (TlsPart.h), loaded with the first https request. A run that fetches
+// nothing but plain http loads neither TLS nor a network stack.
 //
 // It keeps the network part's contract (NetworkJob.h) to the word: the same request headers
 // ("Range: bytes=N-" when resuming), the same redirect rule (Redirect.h), the same failure

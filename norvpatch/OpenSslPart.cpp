@@ -140,6 +140,7 @@ public:
         const int r = SSL_write_ex(m_ssl, data, size, &n);
         return r == 1 ? long(n) : Outcome(r, false);
     }
+    bool Pending() const override { return SSL_has_pending(m_ssl) == 1; }
     bool CertificateRejected() const override { return m_rejected; }
     std::string Error() const override { return m_error; }
     std::string Trust() const override { return m_trust.described; }

@@ -32,6 +32,9 @@ public:
     // Bytes read (> 0), 0 at the server's orderly end (close_notify), or one of the above.
     virtual long Read(char* into, std::size_t room) = 0;
     virtual long Write(const char* data, std::size_t size) = 0;
+    // Whether bytes have been received and decrypted that no Read has taken yet: the socket then
+    // looks idle while the stream is not.
+    virtual bool Pending() const = 0;
     // After kFailed: whether the certificate did not verify (else the connection failed), and
     // what happened in words.
     virtual bool CertificateRejected() const = 0;

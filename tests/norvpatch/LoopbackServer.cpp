@@ -13,6 +13,7 @@
 #ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
@@ -262,6 +263,16 @@ void LoopbackServer::RequireProxyLogin(const std::string& path, const std::strin
     m_routes[path].proxyLogin = value;
 }
 
+void LoopbackServer::KeepConnectionsOpen() {
+    std::lock_guard lock(m_mutex);
+    m_keepOpen = true;
+}
+
+void LoopbackServer::DropReusedConnections(bool drop) {
+    std::lock_guard lock(m_mutex);
+    m_dropReused = drop;
+}
+
 std::vector<Request> LoopbackServer::Requests() const {
     std::lock_guard lock(m_mutex);
     return m_requests;
@@ -286,26 +297,49 @@ void LoopbackServer::AcceptLoop() {
                 CloseSocket(fd);
             return;
         }
+        // An answer's head and body go out in writes of their own: on a connection that stays
+        // open, the body would wait for the client's delayed acknowledgement of the head.
+        const int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
         m_clients.push_back(fd);
-        m_threads.emplace_back([this, fd] { Handle(fd); });
+        m_threads.emplace_back([this, fd, n = ++m_connections] { Handle(fd, n); });
     }
 }
 
-void LoopbackServer::Handle(Socket fd) {
+void LoopbackServer::Handle(Socket fd, int connection) {
     bool reset = false;
     {
         Connection c(fd, m_tls);
-        std::string head;
+        std::string received;
         char buf[4096];
-        while (c.Ok() && head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
-            const long n = c.Receive(buf, sizeof buf);
-            if (n <= 0)
+        for (int requests = 0;; ++requests) {
+            while (c.Ok() && received.find("\r\n\r\n") == std::string::npos &&
+                   received.size() < 65536) {
+                const long n = c.Receive(buf, sizeof buf);
+                if (n <= 0)
+                    break;
+                received.append(buf, size_t(n));
+            }
+            // A client that connects and closes (or sends no complete request line) gets
+            // nothing. What follows a request's blank line is the next one's (a GET has no body).
+            const size_t end = received.find("\r\n\r\n");
+            if (!c.Ok() || received.find("\r\n") == std::string::npos)
                 break;
-            head.append(buf, size_t(n));
+            const std::string head =
+                end == std::string::npos ? received : received.substr(0, end + 4);
+            received.erase(0, head.size());
+            {
+                std::lock_guard lock(m_mutex);
+                if (requests > 0 && m_dropReused) {
+                    m_requests.push_back({"(dropped)", "", false, connection});
+                    break;
+                }
+            }
+            const After after = Answer(c, head, connection);
+            reset = after == After::Reset;
+            if (after != After::KeepOpen)
+                break;
         }
-        // A client that connects and closes (or sends no complete request line) gets nothing.
-        if (c.Ok() && head.find("\r\n") != std::string::npos)
-            reset = !Answer(c, head);
         if (!reset) {
             shutdown(fd, kShutWrite);
             // Let the client read everything before the socket goes away.
@@ -324,7 +358,8 @@ void LoopbackServer::Handle(Socket fd) {
     CloseSocket(fd);
 }
 
-bool LoopbackServer::Answer(Connection& c, const std::string& head) {
+LoopbackServer::After LoopbackServer::Answer(Connection& c, const std::string& head,
+                                             int connection) {
     // "GET /path HTTP/1.1", or the absolute form a proxy may pass on.
     const size_t eol = head.find("\r\n");
     const std::string requestLine = head.substr(0, eol);
@@ -341,27 +376,30 @@ bool LoopbackServer::Answer(Connection& c, const std::string& head) {
                    [](unsigned char ch) { return char(std::tolower(ch)); });
 
     Route route;
+    bool keepOpen = false;
     {
         std::lock_guard lock(m_mutex);
-        m_requests.push_back({path, headers, c.Resumed()});
+        m_requests.push_back({path, headers, c.Resumed(), connection});
         if (auto it = m_routes.find(path); it != m_routes.end())
             route = it->second;
+        keepOpen = m_keepOpen;
     }
+    const std::string closing = keepOpen ? "" : "Connection: close\r\n";
+    const After whole = keepOpen ? After::KeepOpen : After::Close;
     if (!route.location.empty()) {
         c.SendAll("HTTP/1.1 302 Found\r\nLocation: " + route.location +
-                  "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        return true;
+                  "\r\nContent-Length: 0\r\n" + closing + "\r\n");
+        return whole;
     }
     if (route.raw) {
         c.SendAll(*route.raw);
-        return !route.reset;
+        return route.reset ? After::Reset : whole;
     }
     if (!route.body && route.fault == Fault::None)
         route.fault = Fault::NotFound;
 
     auto status = [&](const char* line) {
-        c.SendAll(std::string("HTTP/1.1 ") + line +
-                  "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        c.SendAll(std::string("HTTP/1.1 ") + line + "\r\nContent-Length: 0\r\n" + closing + "\r\n");
     };
     const std::string empty;
     const std::string& body = route.body ? *route.body : empty;
@@ -374,16 +412,16 @@ bool LoopbackServer::Answer(Connection& c, const std::string& head) {
                                 std::to_string(body.size()) + "\r\n"
                           : "HTTP/1.1 200 OK\r\n";
     ok += "Content-Type: application/octet-stream\r\nContent-Length: " +
-          std::to_string(body.size() - from) + "\r\nConnection: close\r\n\r\n";
+          std::to_string(body.size() - from) + "\r\n" + closing + "\r\n";
     const char* data = body.data() + from;
     const size_t size = body.size() - from;
     switch (route.fault) {
     case Fault::NotFound:
         status("404 Not Found");
-        break;
+        return whole;
     case Fault::ServerError:
         status("500 Internal Server Error");
-        break;
+        return whole;
     case Fault::ProxyLoginUnless: {
         // The value as sent: base64 is not to be read without regard to case.
         const std::string name = "proxy-authorization:";
@@ -391,11 +429,8 @@ bool LoopbackServer::Answer(Connection& c, const std::string& head) {
         std::string value = at == std::string::npos ? "" : rawHeaders.substr(at + name.size());
         value = value.substr(0, value.find("\r\n"));
         value.erase(0, value.find_first_not_of(' '));
-        if (value == route.proxyLogin) {
-            if (c.SendAll(ok))
-                c.SendAll(data, size);
-            break;
-        }
+        if (value == route.proxyLogin)
+            return c.SendAll(ok) && c.SendAll(data, size) ? whole : After::Close;
         [[fallthrough]];
     }
     case Fault::ProxyLogin:
@@ -403,9 +438,7 @@ bool LoopbackServer::Answer(Connection& c, const std::string& head) {
                   "realm=\"loopback\"\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         break;
     case Fault::None:
-        if (c.SendAll(ok))
-            c.SendAll(data, size);
-        break;
+        return c.SendAll(ok) && c.SendAll(data, size) ? whole : After::Close;
     case Fault::LateAnswer:
     case Fault::PauseMidway: {
         const bool late = route.fault == Fault::LateAnswer;
@@ -457,7 +490,8 @@ bool LoopbackServer::Answer(Connection& c, const std::string& head) {
         break;
     }
     }
-    return true;
+    // A fault's answer ends its connection: its body is cut short, late or never whole.
+    return After::Close;
 }
 
 } // namespace testing_support

@@ -1,8 +1,8 @@
 // A small HTTP/1.1 server on 127.0.0.1 for the library's tests and benchmark: serves bodies
-// from memory, one thread per connection, one request per connection, and can misbehave on
-// purpose per path. It records every request it gets. With a certificate it speaks HTTPS (on
-// Linux only: the Windows tests' https server is a Linux process, see tests/norvpatch-windows/).
-// It builds on POSIX sockets and on Winsock alike.
+// from memory, one thread per connection, one request per connection (or, when told to, as many
+// as the client sends on it), and can misbehave on purpose per path. It records every request it
+// gets. With a certificate it speaks HTTPS (on Linux only: the Windows tests' https server is a
+// Linux process, see tests/norvpatch-windows/). It builds on POSIX sockets and on Winsock alike.
 #pragma once
 
 #include <condition_variable>
@@ -36,6 +36,7 @@ struct Request {
     std::string path;
     std::string headers;     // the raw header lines, lower-cased
     bool tlsResumed = false; // over https: the client resumed an earlier TLS session
+    int connection = 0;      // which connection carried it: 1 for the first one accepted, ...
 };
 
 // A certificate chain and its key, PEM files, for an HTTPS server.
@@ -77,6 +78,14 @@ public:
     // As a proxy that wants a login: path is answered 407 (basic) unless the request carries
     // "Proxy-Authorization: Basic <base64 of login>", login being "user:password".
     void RequireProxyLogin(const std::string& path, const std::string& login);
+    // From now on, connections stay open after each answer for the client's next request (the
+    // whole answers without "Connection: close"; a raw answer as it is, the connection left
+    // open after it whatever it says), until the client closes them or the server stops.
+    void KeepConnectionsOpen();
+    // A request that comes on a connection which has carried one before is read and the
+    // connection closed without an answer, as a server does that ends an idle connection just
+    // as the client reuses it.
+    void DropReusedConnections(bool drop);
 
     std::vector<Request> Requests() const;
     int CountRequests(const std::string& path) const;
@@ -99,14 +108,17 @@ private:
     class Connection;
     void Listen();
     void AcceptLoop();
-    void Handle(Socket fd);
-    // False when the connection is to be reset rather than closed.
-    bool Answer(Connection& c, const std::string& head);
+    void Handle(Socket fd, int connection);
+    enum class After { Close, Reset, KeepOpen };
+    After Answer(Connection& c, const std::string& head, int connection);
 
     void* m_tls = nullptr; // SSL_CTX when speaking HTTPS
     Socket m_listen = Socket(-1);
     int m_port = 0;
     bool m_stopping = false;
+    bool m_keepOpen = false;
+    bool m_dropReused = false;
+    int m_connections = 0; // accepted so far
     mutable std::mutex m_mutex;
     std::condition_variable m_stopped;
     std::map<std::string, Route> m_routes;

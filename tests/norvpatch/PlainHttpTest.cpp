@@ -169,9 +169,10 @@ TEST_F(PlainHttpFeed, TheRequestNamesTheHostAndTheClientAndAsksForTheBytesAsThey
     const std::string& headers = requests.front().headers;
     for (const std::string& field :
          {"host: 127.0.0.1:" + std::to_string(server.Port()),
-          std::string("user-agent: norvpatch/1.0"), std::string("accept-encoding: identity"),
-          std::string("connection: close")})
+          std::string("user-agent: norvpatch/1.0"), std::string("accept-encoding: identity")})
         EXPECT_NE(headers.find(field + "\r\n"), std::string::npos) << field << "\n" << headers;
+    // HTTP/1.1's default: the server may leave the connection open for the next request.
+    EXPECT_EQ(headers.find("connection:"), std::string::npos) << headers;
 }
 
 TEST_F(PlainHttpFeed, AServerThatNeverAnswersIsGivenUpAfterTheConnectTimeout) {

@@ -1,6 +1,7 @@
 #include "tests/norvpatch/TestCertificates.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -74,6 +75,21 @@ TestCertificates MakeTestCertificates(const std::string& folder) {
     EVP_PKEY_free(serverKey);
     EVP_PKEY_free(caKey);
     return out;
+}
+
+bool MakeHashedFolder(const std::string& caFile, const std::string& folder) {
+    FILE* in = std::fopen(caFile.c_str(), "r");
+    X509* ca = in ? PEM_read_X509(in, nullptr, nullptr, nullptr) : nullptr;
+    if (in)
+        std::fclose(in);
+    if (!ca)
+        return false;
+    char name[16];
+    std::snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(ca));
+    X509_free(ca);
+    std::error_code e;
+    std::filesystem::copy_file(caFile, folder + "/" + name, e);
+    return !e;
 }
 
 } // namespace testing_support

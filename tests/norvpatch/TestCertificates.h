@@ -18,4 +18,8 @@ struct TestCertificates {
 // Writes ca.pem, server.pem and server-key.pem into folder.
 TestCertificates MakeTestCertificates(const std::string& folder);
 
+// Copies the certificate in caFile into folder under its hashed name, as the system's store is
+// laid out (for SSL_CERT_DIR); false when it cannot.
+bool MakeHashedFolder(const std::string& caFile, const std::string& folder);
+
 } // namespace testing_support

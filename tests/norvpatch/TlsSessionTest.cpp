@@ -5,11 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 #include <optional>
 #include <thread>
 
@@ -29,22 +25,6 @@ NR_RESULT Check(const std::string& server) {
     s.servers = {server};
     Configure(s);
     return NR_CheckForPatch(false);
-}
-
-// A hashed certificate folder holding caFile alone, as the system's store is laid out.
-bool MakeHashedFolder(const std::string& caFile, const std::string& folder) {
-    FILE* in = std::fopen(caFile.c_str(), "r");
-    X509* ca = in ? PEM_read_X509(in, nullptr, nullptr, nullptr) : nullptr;
-    if (in)
-        std::fclose(in);
-    if (!ca)
-        return false;
-    char name[16];
-    std::snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(ca));
-    X509_free(ca);
-    std::error_code e;
-    std::filesystem::copy_file(caFile, folder + "/" + name, e);
-    return !e;
 }
 
 // Which TLS part the trust goes to, and how it is turned from the right CA to another one.
