@@ -636,6 +636,9 @@ TEST_F(WindowsUi, TheDownloadWindowShowsTheHostAndTheProgressWhileTheWorkRuns) {
     EXPECT_EQ(work.cancels, 0);
     EXPECT_FALSE(view->Cancelled());
     EXPECT_GE(work.progressCalls, 1);
+    view.reset();
+    EXPECT_TRUE(IsWindowEnabled(owner.Get())) << "the owner stays disabled";
+    EXPECT_EQ(FindShown(L"Downloading Norv Demo"), nullptr);
 }
 
 struct CancelWay {
