@@ -34,24 +34,31 @@ def openssl(*args):
                    stderr=subprocess.DEVNULL)
 
 
+# RSA keys, and a serial of its own for each certificate an authority signs: one run under load
+# once judged every certificate of its authority untrusted, and the two likeliest causes are an
+# ECDSA signature whose numbers came out short (its length varies, an RSA one's does not) and two
+# certificates sharing an issuer and serial, which a system may take for the same one.
+KEY = ("-newkey", "rsa:2048")
+
+
 def make_authority(folder, name):
     key, cert = os.path.join(folder, name + "-key.pem"), os.path.join(folder, name + ".pem")
-    openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+    openssl("req", "-x509", *KEY, "-nodes",
             "-keyout", key, "-out", cert, "-days", "7", "-subj", "/CN=Loopback test " + name,
             "-addext", "basicConstraints=critical,CA:TRUE",
             "-addext", "keyUsage=critical,keyCertSign,cRLSign")
     return cert, key
 
 
-def make_server(folder, name, names, ca):
+def make_server(folder, name, names, ca, serial):
     key, csr = os.path.join(folder, name + "-key.pem"), os.path.join(folder, name + ".csr")
     cert, ext = os.path.join(folder, name + ".pem"), os.path.join(folder, name + ".cnf")
-    openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
-            "-keyout", key, "-out", csr, "-subj", "/CN=" + name)
+    openssl("req", *KEY, "-nodes", "-keyout", key, "-out", csr, "-subj", "/CN=" + name)
     with open(ext, "w") as f:
         f.write("basicConstraints=critical,CA:FALSE\nsubjectAltName=%s\n"
                 "extendedKeyUsage=serverAuth\n" % names)
-    openssl("x509", "-req", "-in", csr, "-CA", ca[0], "-CAkey", ca[1], "-set_serial", "2",
+    openssl("x509", "-req", "-in", csr, "-CA", ca[0], "-CAkey", ca[1],
+            "-set_serial", str(serial),
             "-out", cert, "-days", "7", "-extfile", ext)
     return cert, key
 
@@ -95,8 +102,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="norvpatch-https-") as folder:
         ca = make_authority(folder, "ca")
         other = make_authority(folder, "other-ca")
-        good = serve(make_server(folder, "127.0.0.1", "IP:127.0.0.1,DNS:localhost", ca))
-        wrong = serve(make_server(folder, "elsewhere", "DNS:elsewhere.invalid", ca))
+        good = serve(make_server(folder, "127.0.0.1", "IP:127.0.0.1,DNS:localhost", ca, 2))
+        wrong = serve(make_server(folder, "elsewhere", "DNS:elsewhere.invalid", ca, 3))
         env = dict(os.environ)
         env["NORVPATCH_TEST_HTTPS"] = "https://127.0.0.1:%d" % good.server_address[1]
         env["NORVPATCH_TEST_HTTPS_WRONG_NAME"] = "https://127.0.0.1:%d" % wrong.server_address[1]
