@@ -1,16 +1,18 @@
 // The library's 16 entry points: each logs the call, then copies its configuration into the
-// session or runs its operation. Only these symbols leave the library.
+// session or runs its operation under the system's windows (SystemUi.h). Only these symbols leave
+// the library: on Linux by their visibility, on Windows by win32/NorvPatch.def.
 #pragma GCC visibility push(default)
 #include "norvpatch/NorvPatch.h"
 #pragma GCC visibility pop
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "norvpatch/Log.h"
 #include "norvpatch/Operations.h"
 #include "norvpatch/Session.h"
-#include "norvpatch/qt/QtUserInterface.h"
+#include "norvpatch/SystemUi.h"
 
 using namespace norvpatch;
 
@@ -110,14 +112,14 @@ void NR_SetDownloadDlgHelpCallback(NR_HelpCallback callback) {
 
 NR_RESULT NR_CheckForPatch(bool abortable) {
     LogCall(__func__, abortable ? "true" : "false");
-    QtUserInterface windows(TheSession().config);
-    return Logged(__func__, CheckForPatch(TheSession(), abortable, windows));
+    const std::unique_ptr<UserInterface> windows = SystemUi(TheSession().config);
+    return Logged(__func__, CheckForPatch(TheSession(), abortable, *windows));
 }
 
 NR_RESULT NR_DownloadPatch(void) {
     LogCall(__func__, "");
-    QtUserInterface windows(TheSession().config);
-    return Logged(__func__, DownloadPatch(TheSession(), windows));
+    const std::unique_ptr<UserInterface> windows = SystemUi(TheSession().config);
+    return Logged(__func__, DownloadPatch(TheSession(), *windows));
 }
 
 void NR_GetPatchFile(char* buffer, int32_t size) {

@@ -6,21 +6,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <cstdio>
 
 namespace norvpatch {
-
-std::string FormatBytes(double bytes) {
-    static const char* units[] = {"bytes", "kB", "MB", "GB", "TB"};
-    int u = 0;
-    while (bytes >= 1000 && u < 4) {
-        bytes /= 1000;
-        ++u;
-    }
-    char buf[32];
-    std::snprintf(buf, sizeof buf, u == 0 ? "%.0f %s" : "%.1f %s", bytes, units[u]);
-    return buf;
-}
 
 DownloadDialog::DownloadDialog(QWidget* parent, const DialogLook& look,
                                const std::string& displayName, const std::string& file,
@@ -106,32 +93,12 @@ void DownloadDialog::ShowProgressAt(std::uint64_t received, std::int64_t msSince
     m_received = received;
     if (!m_bar)
         return; // not built yet: the figures are shown once it is
-    m_bar->setValue(m_size ? int(1000.0 * double(received) / double(m_size)) : 0);
-    m_bytes->setText(QString::fromStdString(FormatBytes(double(received)) + " of " +
-                                            FormatBytes(double(m_size))));
-    const std::int64_t waitedMs = msSinceStart - m_lastDataMs;
-    if (waitedMs >= kWaitShownMs && received < m_size) {
-        std::string waiting =
-            "waiting for data: none for " + std::to_string(waitedMs / 1000) + " s";
-        if (m_stallLimitSeconds > 0)
-            waiting += "; the limit is " + std::to_string(m_stallLimitSeconds) + " s";
-        m_rate->setText(QString::fromStdString(waiting));
-        m_timeLeft->setText("-");
-        return;
-    }
-    const double seconds = double(msSinceStart) / 1000.0;
-    if (seconds < 0.2 || received == 0) {
-        m_rate->setText("-");
-        m_timeLeft->setText("-");
-        return;
-    }
-    const double rate = double(received) / seconds;
-    m_rate->setText(QString::fromStdString(FormatBytes(rate) + "/s"));
-    const double left = received >= m_size ? 0 : double(m_size - received) / rate;
-    const long s = long(left + 0.5);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
-    m_timeLeft->setText(buf);
+    const DownloadFigures f =
+        FiguresAt(received, m_size, msSinceStart, m_lastDataMs, m_stallLimitSeconds);
+    m_bar->setValue(f.permille);
+    m_bytes->setText(QString::fromStdString(f.received));
+    m_rate->setText(QString::fromStdString(f.rate));
+    m_timeLeft->setText(QString::fromStdString(f.timeLeft));
 }
 
 } // namespace norvpatch

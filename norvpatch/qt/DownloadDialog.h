@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 
+#include "norvpatch/DownloadFigures.h"
 #include "norvpatch/qt/DialogParts.h"
 
 class QLabel;
@@ -23,7 +24,7 @@ public:
     // byte has come for kWaitShownMs, the rate says that it waits and for how long instead of
     // the last figures, until bytes come again or another host is tried.
     void ShowProgressAt(std::uint64_t received, std::int64_t msSinceStart);
-    static constexpr std::int64_t kWaitShownMs = 3000;
+    static constexpr std::int64_t kWaitShownMs = DownloadFigures::kWaitShownMs;
     // How long a host may send nothing before the next is tried, for the waiting line; 0 when
     // not known.
     void SetStallLimit(long seconds) { m_stallLimitSeconds = seconds; }
@@ -53,8 +54,5 @@ private:
     QLabel* m_rate = nullptr;
     QLabel* m_timeLeft = nullptr;
 };
-
-// "12.3 MB" and the like, for the dialog (1 MB = 10^6 bytes).
-std::string FormatBytes(double bytes);
 
 } // namespace norvpatch
