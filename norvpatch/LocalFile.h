@@ -26,6 +26,11 @@ std::string CleanPath(std::string_view path);
 // path made absolute against the working folder, and cleaned.
 std::string AbsolutePath(const std::string& path);
 
+// path as the system's own programs spell it, for what the library hands its caller: on Windows
+// with backslashes (inside, the library joins paths with '/', which the system takes too), as it
+// is elsewhere.
+std::string SystemSpelling(std::string path);
+
 struct LocalRead {
     bool ok = false;
     bool missing = false; // no such file (nor folder on the way): ok is false, error empty

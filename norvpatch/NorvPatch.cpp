@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "norvpatch/LocalFile.h"
 #include "norvpatch/Log.h"
 #include "norvpatch/Operations.h"
 #include "norvpatch/Session.h"
@@ -126,7 +127,7 @@ void NR_GetPatchFile(char* buffer, int32_t size) {
     LogCall(__func__, Pointer(buffer) + ", " + std::to_string(size));
     if (!buffer || size <= 0)
         return;
-    const std::string path = TheSession().patchFile.Current();
+    const std::string path = SystemSpelling(TheSession().patchFile.Current());
     // A path cut to fit would name some other file; an empty answer is the honest one.
     const bool fits = path.size() < std::size_t(size);
     std::memcpy(buffer, path.data(), fits ? path.size() : 0);

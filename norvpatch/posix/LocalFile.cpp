@@ -48,6 +48,10 @@ std::string CleanPath(std::string_view path) {
     return out.empty() ? "." : out;
 }
 
+std::string SystemSpelling(std::string path) {
+    return path;
+}
+
 std::string AbsolutePath(const std::string& path) {
     if (Absolute(path.c_str()))
         return CleanPath(path);

@@ -1,5 +1,6 @@
 #include "norvpatch/LocalFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -59,6 +60,11 @@ std::string CleanPath(std::string_view text) {
     if (parts.size() == 1 && parts[0].size() == 2 && parts[0][1] == ':')
         out += '/';
     return out.empty() ? "." : out;
+}
+
+std::string SystemSpelling(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
 }
 
 std::string AbsolutePath(const std::string& path) {

@@ -172,6 +172,11 @@ protected:
         const std::string trace = ReadAll(m_root / "trace.log");
         EXPECT_TRUE(Contains(trace, "NR_CheckForPatch -> 1")) << trace;
         EXPECT_TRUE(Contains(trace, "NR_DownloadPatch -> 2")) << trace;
+        // The path the driver shows in its field, spelt as the system spells paths.
+        const std::size_t answer = trace.find("NR_GetPatchFile -> ");
+        ASSERT_NE(answer, std::string::npos) << trace;
+        const std::string given = trace.substr(answer, trace.find('\n', answer) - answer);
+        EXPECT_TRUE(Contains(given, "\\NorvDemoPatch.exe") && !Contains(given, "/")) << given;
         const std::string marker = PatchMarker();
         ASSERT_TRUE(Contains(marker, "\n")) << "the demo patch did not run within 10 s";
         const fs::path patch = marker.substr(0, marker.find('\n'));
