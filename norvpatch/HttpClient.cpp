@@ -26,6 +26,7 @@
 #include "norvpatch/ProxyRule.h"
 #include "norvpatch/Redirect.h"
 #include "norvpatch/TlsPart.h"
+#include "norvpatch/TransferWords.h"
 #include "norvpatch/posix/UniqueFd.h"
 
 namespace norvpatch {
@@ -36,17 +37,6 @@ constexpr std::size_t kReadBlock = 1024 * 1024;
 // take a file from.
 constexpr std::size_t kMaxHead = 64 * 1024;
 constexpr std::int64_t kTickMs = 200; // how often the limits are looked at
-
-// The network part's words for the same events.
-constexpr const char* kNoAnswer = "the server closed the connection without an answer";
-constexpr const char* kCutShort = "the connection closed before the end of the file";
-// A reset is never an end: a body framed by the connection's end that is reset was cut short.
-constexpr const char* kResetBeforeAnswer = "the server reset the connection without an answer";
-constexpr const char* kResetInBody = "the connection was reset before the end of the file";
-constexpr const char* kLoginNeeded = "the proxy asks for a login";
-constexpr const char* kLoginRefused = "the proxy refused the login";
-constexpr const char* kNotHttp = "the server's answer is not HTTP";
-constexpr const char* kHeadTooLong = "the server's answer has too long a header";
 
 std::int64_t NowMs() {
     using namespace std::chrono;

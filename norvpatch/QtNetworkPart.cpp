@@ -21,6 +21,7 @@
 #include "norvpatch/NetworkJob.h"
 #include "norvpatch/ProxyRule.h"
 #include "norvpatch/Redirect.h"
+#include "norvpatch/TransferWords.h"
 
 namespace norvpatch {
 
@@ -83,9 +84,9 @@ void Classify(NetworkJob& job, const QNetworkReply& r, int status, bool loginGiv
     if (status == 407 || e == QNetworkReply::ProxyAuthenticationRequiredError ||
         (status == 401 && loginGiven)) {
         if (loginGiven)
-            job.Fail(TransferFailure::ProxyLoginRefused, "the proxy refused the login");
+            job.Fail(TransferFailure::ProxyLoginRefused, kLoginRefused);
         else
-            job.Fail(TransferFailure::ProxyLoginNeeded, "the proxy asks for a login");
+            job.Fail(TransferFailure::ProxyLoginNeeded, kLoginNeeded);
         return;
     }
     if (status >= 400) {
@@ -111,9 +112,7 @@ void Classify(NetworkJob& job, const QNetworkReply& r, int status, bool loginGiv
         return;
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::ProxyConnectionClosedError:
-        job.Fail(TransferFailure::Other,
-                 gotBody ? "the connection closed before the end of the file"
-                         : "the server closed the connection without an answer");
+        job.Fail(TransferFailure::Other, gotBody ? kCutShort : kNoAnswer);
         return;
     default:
         if (tlsRejected)
@@ -254,7 +253,7 @@ void Run(NetworkJob& job) {
         }
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && bodyBytes < length.toLongLong())
-            job.Fail(TransferFailure::Other, "the connection closed before the end of the file");
+            job.Fail(TransferFailure::Other, kCutShort);
         return;
     }
 }

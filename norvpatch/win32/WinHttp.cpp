@@ -16,6 +16,7 @@
 
 #include "norvpatch/NetworkJob.h"
 #include "norvpatch/Redirect.h"
+#include "norvpatch/TransferWords.h"
 #include "norvpatch/win32/ServerTrust.h"
 #include "norvpatch/win32/Text.h"
 
@@ -24,16 +25,6 @@ namespace norvpatch {
 namespace {
 constexpr DWORD kReadBlock = 256 * 1024;
 constexpr std::int64_t kTickMs = 200; // how often the limits are looked at
-
-// The words of the library's other clients for the same events.
-constexpr const char* kNoAnswer = "the server closed the connection without an answer";
-constexpr const char* kCutShort = "the connection closed before the end of the file";
-constexpr const char* kResetBeforeAnswer = "the server reset the connection without an answer";
-constexpr const char* kResetInBody = "the connection was reset before the end of the file";
-constexpr const char* kLoginNeeded = "the proxy asks for a login";
-constexpr const char* kLoginRefused = "the proxy refused the login";
-constexpr const char* kNotHttp = "the server's answer is not HTTP";
-constexpr const char* kHeadTooLong = "the server's answer has too long a header";
 
 std::int64_t NowMs() {
     using namespace std::chrono;
