@@ -4,63 +4,13 @@
 #include <QPushButton>
 
 #include "norvpatch/Session.h"
+#include "norvpatch/WindowViews.h"
 #include "norvpatch/qt/DownloadDialog.h"
 #include "norvpatch/qt/ProgressWindow.h"
 #include "norvpatch/qt/ProxyDialog.h"
 #include "norvpatch/qt/SelectHostDialog.h"
 
 namespace norvpatch {
-
-namespace {
-
-// A WaitView's calls, passed on to the Qt window that answers them.
-template <class View, class Window> class WindowView : public View {
-public:
-    template <class... Args> explicit WindowView(Args&&... args) : m_window(args...) {}
-
-    QWidget* Widget() { return &m_window; }
-
-    void Appear() override { m_window.Appear(); }
-    bool Cancelled() const override { return m_window.Cancelled(); }
-    bool TakeRestart() override { return m_window.TakeRestart(); }
-    void SetProxyChooser(WaitView::ProxyChooser chooser) override {
-        m_window.SetProxyChooser(std::move(chooser));
-    }
-    void ShowProgress(std::uint64_t received, std::int64_t expected) override {
-        m_window.ShowProgress(received, expected);
-    }
-    void WaitFor(const BesideWork& work) override { m_window.WaitFor(work); }
-    WaitView::Choice ShowReport(const std::string& headline,
-                                const std::vector<std::string>& reasons,
-                                const std::vector<std::string>& trace) override {
-        return m_window.ShowReport(headline, reasons, trace);
-    }
-    void ShowWorking() override { m_window.ShowWorking(); }
-
-protected:
-    Window m_window;
-};
-
-class QtLookupView : public WindowView<LookupView, ProgressWindow> {
-public:
-    using LookupView::SetStatus;
-    using WindowView::WindowView;
-    void SetStatus(const std::string& before, const std::string& url,
-                   const std::string& after) override {
-        m_window.SetStatus(before, url, after);
-    }
-};
-
-class QtDownloadView : public WindowView<DownloadView, DownloadDialog> {
-public:
-    using WindowView::WindowView;
-    void SetStallLimit(long seconds) override { m_window.SetStallLimit(seconds); }
-    void ShowHost(const std::string& hostName, const std::string& note) override {
-        m_window.ShowHost(hostName, note);
-    }
-};
-
-} // namespace
 
 QtUserInterface::QtUserInterface(const Configuration& config)
     : m_config(config), m_parent(reinterpret_cast<QWidget*>(config.parent)),
@@ -75,17 +25,18 @@ QWidget* QtUserInterface::Front() const {
 
 std::unique_ptr<LookupView> QtUserInterface::LookupWindow(const std::string& title,
                                                           bool cancellable) {
-    auto view = std::make_unique<QtLookupView>(m_parent, title, cancellable, m_attended);
-    m_windows.emplace_back(view->Widget());
+    auto view = std::make_unique<WindowLookupView<ProgressWindow>>(m_parent, title, cancellable,
+                                                                   m_attended);
+    m_windows.emplace_back(&view->TheWindow());
     return view;
 }
 
 std::unique_ptr<DownloadView> QtUserInterface::DownloadWindow(const std::string& file,
                                                               const std::string& hostName,
                                                               std::uint64_t size) {
-    auto view = std::make_unique<QtDownloadView>(m_parent, m_config.download, m_config.displayName,
-                                                 file, hostName, size, m_attended);
-    m_windows.emplace_back(view->Widget());
+    auto view = std::make_unique<WindowDownloadView<DownloadDialog>>(
+        m_parent, m_config.download, m_config.displayName, file, hostName, size, m_attended);
+    m_windows.emplace_back(&view->TheWindow());
     return view;
 }
 

@@ -1,6 +1,7 @@
 #include "norvpatch/win32/WindowsUserInterface.h"
 
 #include "norvpatch/Session.h"
+#include "norvpatch/WindowViews.h"
 #include "norvpatch/win32/DownloadWindow.h"
 #include "norvpatch/win32/ProgressWindow.h"
 #include "norvpatch/win32/ProxyDialog.h"
@@ -9,69 +10,21 @@
 
 namespace norvpatch {
 
-namespace {
-
-// A WaitView's calls, passed on to the window that answers them.
-template <class View, class Window> class WindowView : public View {
-public:
-    template <class... Args> explicit WindowView(Args&&... args) : m_window(args...) {}
-
-    void Appear() override { m_window.Appear(); }
-    bool Cancelled() const override { return m_window.Cancelled(); }
-    bool TakeRestart() override { return m_window.TakeRestart(); }
-    void SetProxyChooser(WaitView::ProxyChooser chooser) override {
-        m_window.SetProxyChooser(std::move(chooser));
-    }
-    void ShowProgress(std::uint64_t received, std::int64_t expected) override {
-        m_window.ShowProgress(received, expected);
-    }
-    void WaitFor(const BesideWork& work) override { m_window.WaitFor(work); }
-    WaitView::Choice ShowReport(const std::string& headline,
-                                const std::vector<std::string>& reasons,
-                                const std::vector<std::string>& trace) override {
-        return m_window.ShowReport(headline, reasons, trace);
-    }
-    void ShowWorking() override { m_window.ShowWorking(); }
-
-protected:
-    Window m_window;
-};
-
-class Win32LookupView : public WindowView<LookupView, win32::ProgressWindow> {
-public:
-    using LookupView::SetStatus;
-    using WindowView::WindowView;
-    void SetStatus(const std::string& before, const std::string& url,
-                   const std::string& after) override {
-        m_window.SetStatus(before, url, after);
-    }
-};
-
-class Win32DownloadView : public WindowView<DownloadView, win32::DownloadWindow> {
-public:
-    using WindowView::WindowView;
-    void SetStallLimit(long seconds) override { m_window.SetStallLimit(seconds); }
-    void ShowHost(const std::string& hostName, const std::string& note) override {
-        m_window.ShowHost(hostName, note);
-    }
-};
-
-} // namespace
-
 WindowsUserInterface::WindowsUserInterface(const Configuration& config)
     : m_config(config), m_parent(config.parent),
       m_attended(m_parent && IsWindow(m_parent) && IsWindowVisible(m_parent)) {}
 
 std::unique_ptr<LookupView> WindowsUserInterface::LookupWindow(const std::string& title,
                                                                bool cancellable) {
-    return std::make_unique<Win32LookupView>(m_parent, title, cancellable, m_attended);
+    return std::make_unique<WindowLookupView<win32::ProgressWindow>>(m_parent, title, cancellable,
+                                                                     m_attended);
 }
 
 std::unique_ptr<DownloadView> WindowsUserInterface::DownloadWindow(const std::string& file,
                                                                    const std::string& hostName,
                                                                    std::uint64_t size) {
-    return std::make_unique<Win32DownloadView>(m_parent, m_config.download, m_config.displayName,
-                                               file, hostName, size, m_attended);
+    return std::make_unique<WindowDownloadView<win32::DownloadWindow>>(
+        m_parent, m_config.download, m_config.displayName, file, hostName, size, m_attended);
 }
 
 std::optional<std::size_t> WindowsUserInterface::ChooseHost(const std::string& version,
