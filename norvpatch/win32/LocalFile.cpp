@@ -14,6 +14,7 @@
 
 namespace norvpatch {
 
+using win32::EnvironmentVariable;
 using win32::ErrorText;
 using win32::ForwardSlashes;
 using win32::Narrow;
@@ -21,14 +22,9 @@ using win32::UniqueHandle;
 using win32::Wide;
 
 namespace {
+// A variable that names a folder, spelt as the library spells paths.
 std::string Variable(const wchar_t* name) {
-    const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
-    if (n == 0)
-        return "";
-    std::wstring value(n, L'\0');
-    const DWORD got = GetEnvironmentVariableW(name, value.data(), n);
-    value.resize(got < n ? got : 0);
-    return ForwardSlashes(Narrow(value));
+    return ForwardSlashes(EnvironmentVariable(name));
 }
 
 std::string Reason(const std::string& path, DWORD error) {

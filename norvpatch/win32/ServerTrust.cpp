@@ -19,16 +19,6 @@ namespace {
 // A CA bundle is a few hundred KiB; anything this large is not one.
 constexpr std::size_t kMaxBundle = 16 << 20;
 
-std::string Variable(const wchar_t* name) {
-    const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
-    if (n == 0)
-        return "";
-    std::wstring value(n, L'\0');
-    const DWORD got = GetEnvironmentVariableW(name, value.data(), n);
-    value.resize(got < n ? got : 0);
-    return Narrow(value);
-}
-
 struct StoreClose {
     void operator()(HCERTSTORE s) const { CertCloseStore(s, 0); }
 };
@@ -116,8 +106,8 @@ struct LocalFreeDeleter {
 } // namespace
 
 ServerTrust TrustFromEnvironment() {
-    const std::string curl = Variable(L"CURL_CA_BUNDLE");
-    const std::string file = Variable(L"SSL_CERT_FILE");
+    const std::string curl = EnvironmentVariable(L"CURL_CA_BUNDLE");
+    const std::string file = EnvironmentVariable(L"SSL_CERT_FILE");
     if (!curl.empty()) {
         ServerTrust t{curl, "the CA bundle " + curl + " (from CURL_CA_BUNDLE"};
         if (!file.empty() && file != curl)

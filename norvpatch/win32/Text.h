@@ -26,6 +26,17 @@ inline std::string Narrow(std::wstring_view text) {
     return out;
 }
 
+// The environment variable name's value ("" when it is not set), read as the system keeps it.
+inline std::string EnvironmentVariable(const wchar_t* name) {
+    const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
+    if (n == 0)
+        return "";
+    std::wstring value(n, L'\0');
+    const DWORD got = GetEnvironmentVariableW(name, value.data(), n);
+    value.resize(got < n ? got : 0);
+    return Narrow(value);
+}
+
 // A path as the library spells paths on every system: '/' between the names.
 inline std::string ForwardSlashes(std::string path) {
     for (char& c : path)
