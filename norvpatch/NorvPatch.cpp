@@ -10,6 +10,7 @@
 #include "norvpatch/Log.h"
 #include "norvpatch/Operations.h"
 #include "norvpatch/Session.h"
+#include "norvpatch/TlsPart.h"
 #include "norvpatch/qt/QtUserInterface.h"
 
 using namespace norvpatch;
@@ -117,7 +118,10 @@ NR_RESULT NR_CheckForPatch(bool abortable) {
 NR_RESULT NR_DownloadPatch(void) {
     LogCall(__func__, "");
     QtUserInterface windows(TheSession().config);
-    return Logged(__func__, DownloadPatch(TheSession(), windows));
+    const NR_RESULT result = DownloadPatch(TheSession(), windows);
+    // The run's last transfer is done: what follows is the patch, run by the caller.
+    norvpatch::ReleaseBundlePart();
+    return Logged(__func__, result);
 }
 
 void NR_GetPatchFile(char* buffer, int32_t size) {

@@ -8,7 +8,8 @@
 // GnuTLS) trusts it; with neither, libNorvPatchTls.so (on OpenSSL's libssl) trusts the system's
 // store (SSL_CERT_DIR, else the hashed certificate folder OpenSSL was built with), looked up one
 // issuer at a time rather than parsed whole. A bundle is parsed once per process and again only
-// when its file changes. Sessions are resumed across a process's connections (TlsSessions.h).
+// when its file changes. Sessions are resumed across a process's connections (TlsSessions.h)
+// while the part stays loaded.
 #pragma once
 
 #include <cstddef>
@@ -51,5 +52,10 @@ using OpenTls = TlsStream* (*)(int fd, const std::string& host, std::string* err
 // The TLS part for the trust the environment names now, or null when it cannot be loaded (then
 // error says why). Loads it on its first call.
 OpenTls TlsPart(std::string* error = nullptr);
+
+// Closes the kept connections over the CA bundle's part and unloads it with GnuTLS, when no
+// connection over it is left: a run's last step (the download) frees the 2 MiB they map, and a
+// later https URL loads the part again. To be called while no transfer is running.
+void ReleaseBundlePart();
 
 } // namespace norvpatch
