@@ -18,8 +18,8 @@
 #include <netinet/in.h>
 #include <string.h>
 #include <string>
-#include <utility>
 #include <sys/socket.h>
+#include <utility>
 
 namespace norvpatch {
 
