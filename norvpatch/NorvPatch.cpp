@@ -10,7 +10,9 @@
 #include "norvpatch/Log.h"
 #include "norvpatch/Operations.h"
 #include "norvpatch/Session.h"
+#ifndef _WIN32
 #include "norvpatch/TlsPart.h"
+#endif
 #include "norvpatch/qt/QtUserInterface.h"
 
 using namespace norvpatch;
@@ -119,8 +121,10 @@ NR_RESULT NR_DownloadPatch(void) {
     LogCall(__func__, "");
     QtUserInterface windows(TheSession().config);
     const NR_RESULT result = DownloadPatch(TheSession(), windows);
+#ifndef _WIN32
     // The run's last transfer is done: what follows is the patch, run by the caller.
     norvpatch::ReleaseBundlePart();
+#endif
     return Logged(__func__, result);
 }
 
