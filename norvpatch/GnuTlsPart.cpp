@@ -5,8 +5,10 @@
 // a bundle of the system's size in a third of the time (bench/README.md). It has no lazy look-up
 // of the system's hashed folder, so the system's store stays with the OpenSSL part.
 //
-// One set of credentials per bundle, made on first use and kept while the file is unchanged.
+// One set of credentials per bundle, made on first use and kept while the file is unchanged, until
+// the library lets the part go (norvpatch_release_tls) when no connection is left.
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <gnutls/gnutls.h>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "norvpatch/TlsPart.h"
@@ -34,23 +37,28 @@ std::string Stamp(const std::string& path) {
            std::to_string(st.st_mtim.tv_nsec);
 }
 
+struct Kept {
+    std::string stamp;
+    gnutls_certificate_credentials_t credentials = nullptr;
+    // Those made for the file's earlier contents, which transfers may still be using.
+    std::vector<gnutls_certificate_credentials_t> retired;
+};
+
+std::mutex g_mutex;
+// Not destroyed at exit, as GnuTLS's own state (a transfer may end during exit): the process's
+// end frees them, or Release when the part is let go.
+std::map<std::string, Kept>* g_kept = new std::map<std::string, Kept>;
+// Streams not yet destroyed: the credentials stay while any is.
+std::atomic<int> g_streams{0};
+
 // The credentials trusting that bundle; null with *error when they cannot be made. A bundle that
 // cannot be read trusts nothing: the handshake then fails as untrusted.
 // *stamp: the bundle's stamp they were made for.
 gnutls_certificate_credentials_t CredentialsFor(const std::string& bundle, std::string* stamp,
                                                 std::string* error) {
-    static std::mutex mutex;
-    struct Kept {
-        std::string stamp;
-        gnutls_certificate_credentials_t credentials = nullptr;
-        // Those made for the file's earlier contents, which transfers may still be using.
-        std::vector<gnutls_certificate_credentials_t> retired;
-    };
-    // Never destroyed, as GnuTLS's own state: the process's end frees them.
-    static auto& kept = *new std::map<std::string, Kept>;
     *stamp = Stamp(bundle);
-    std::lock_guard lock(mutex);
-    Kept& k = kept[bundle];
+    std::lock_guard lock(g_mutex);
+    Kept& k = (*g_kept)[bundle];
     if (k.credentials && k.stamp == *stamp)
         return k.credentials;
     gnutls_certificate_credentials_t c = nullptr;
@@ -77,10 +85,12 @@ public:
         // The certificate checked against the host's name, or its address (GnuTLS matches an
         // address against the certificate's IP addresses).
         gnutls_session_set_verify_cert(m_session, m_host.c_str(), 0);
+        ++g_streams;
     }
     ~Stream() override {
         KeepSession();
         gnutls_deinit(m_session);
+        --g_streams;
     }
 
     long Handshake() override {
@@ -188,6 +198,23 @@ TlsStream* Open(int fd, const std::string& host, std::string* error) {
     return new Stream(session, host, bundle->described, std::move(key));
 }
 
+// Frees the credentials and the kept sessions, so that nothing of the part's is left when it is
+// unloaded; false, freeing nothing, while a stream is still open.
+bool Release() {
+    std::lock_guard lock(g_mutex);
+    if (g_streams.load() != 0)
+        return false;
+    for (auto& [bundle, k] : *g_kept) {
+        for (gnutls_certificate_credentials_t c : k.retired)
+            gnutls_certificate_free_credentials(c);
+        if (k.credentials)
+            gnutls_certificate_free_credentials(k.credentials);
+    }
+    delete std::exchange(g_kept, nullptr);
+    TlsSessions::Destroy();
+    return true;
+}
+
 } // namespace
 
 } // namespace norvpatch
@@ -195,4 +222,10 @@ TlsStream* Open(int fd, const std::string& host, std::string* error) {
 extern "C" __attribute__((visibility("default"))) norvpatch::TlsStream*
 norvpatch_open_tls(int fd, const std::string& host, std::string* error) {
     return norvpatch::Open(fd, host, error);
+}
+
+// Whether the part may be unloaded: true once its state is freed, when no stream is open. Called
+// with no transfer running; nothing of the part's is used after it returns true.
+extern "C" __attribute__((visibility("default"))) bool norvpatch_release_tls() {
+    return norvpatch::Release();
 }

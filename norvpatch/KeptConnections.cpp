@@ -27,6 +27,9 @@ std::int64_t NowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// How a key names a CA bundle's trust (the bundle's part), before the bundle's path.
+const std::string kBundleTrust = "bundle ";
+
 // The trust an https connection's certificate is verified under, as the TLS parts choose it.
 std::string TrustKey() {
     if (const std::optional<NamedBundle> bundle = BundleFromEnvironment()) {
@@ -35,7 +38,7 @@ std::string TrustKey() {
         if (stat(bundle->path.c_str(), &st) == 0)
             stamp = std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
                     std::to_string(st.st_mtim.tv_nsec);
-        return "bundle " + bundle->path + " " + stamp;
+        return kBundleTrust + bundle->path + " " + stamp;
     }
     const char* folder = std::getenv("SSL_CERT_DIR");
     return std::string("store ") + (folder ? folder : "");
@@ -87,6 +90,21 @@ public:
         m_kept.push_back({key, std::move(connection), NowMs()});
     }
 
+    // Those whose key ends with a trust starting with prefix, closed.
+    void CloseTrusting(const std::string& prefix) {
+        std::vector<Entry> dropped; // closed outside the lock
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_kept.begin(); it != m_kept.end();) {
+            const std::size_t line = it->key.rfind('\n');
+            if (it->key.compare(line + 1, prefix.size(), prefix) == 0) {
+                dropped.push_back(std::move(*it));
+                it = m_kept.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
 private:
     std::mutex m_mutex;
     std::vector<Entry> m_kept; // oldest first
@@ -129,6 +147,10 @@ std::string ConnectionKey(const std::string& scheme, const std::string& host, in
 
 KeptConnection TakeKeptConnection(const std::string& key) {
     return TheStore().Take(key);
+}
+
+void CloseKeptBundleConnections() {
+    TheStore().CloseTrusting(kBundleTrust);
 }
 
 void KeepConnection(const std::string& key, KeptConnection connection) {

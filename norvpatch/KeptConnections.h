@@ -48,4 +48,7 @@ KeptConnection TakeKeptConnection(const std::string& key);
 // Keeps connection under key for a later request.
 void KeepConnection(const std::string& key, KeptConnection connection);
 
+// Closes the kept https connections whose certificates were verified under a CA bundle.
+void CloseKeptBundleConnections();
+
 } // namespace norvpatch

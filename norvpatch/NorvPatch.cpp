@@ -14,6 +14,9 @@
 #include "norvpatch/Operations.h"
 #include "norvpatch/Session.h"
 #include "norvpatch/SystemUi.h"
+#ifndef _WIN32
+#include "norvpatch/TlsPart.h"
+#endif
 
 using namespace norvpatch;
 
@@ -120,7 +123,12 @@ NR_RESULT NR_CheckForPatch(bool abortable) {
 NR_RESULT NR_DownloadPatch(void) {
     LogCall(__func__, "");
     const std::unique_ptr<UserInterface> windows = SystemUi(TheSession().config);
-    return Logged(__func__, DownloadPatch(TheSession(), *windows));
+    const NR_RESULT result = DownloadPatch(TheSession(), *windows);
+#ifndef _WIN32
+    // The run's last transfer is done: what follows is the patch, run by the caller.
+    norvpatch::ReleaseBundlePart();
+#endif
+    return Logged(__func__, result);
 }
 
 void NR_GetPatchFile(char* buffer, int32_t size) {

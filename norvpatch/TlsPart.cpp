@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <mutex>
 
+#include "norvpatch/KeptConnections.h"
 #include "norvpatch/Log.h"
 #include "norvpatch/TlsTrust.h"
 #include "norvpatch/Trust.h"
@@ -14,12 +15,18 @@ namespace {
 constexpr const char* kSystemStorePart = "libNorvPatchTls.so";
 constexpr const char* kBundlePart = "libNorvPatchTlsBundle.so";
 
+using ReleaseTls = bool (*)();
+
 struct Part {
     explicit Part(const char* name) : file(name) {}
     const char* file;
     OpenTls open = nullptr;
     std::string error;
-    std::once_flag once;
+    std::mutex mutex;
+    bool tried = false;
+    void* handle = nullptr;
+    // Set for a part that can be unloaded (the GnuTLS one; OpenSSL pins itself in the process).
+    ReleaseTls release = nullptr;
 
     void Load() {
         // Beside this library, by full path, never from the library search path (nor the
@@ -40,12 +47,24 @@ struct Part {
             norvpatch::Log(error + ": " + (why ? why : ""));
             return;
         }
-        // Never unloaded: the TLS library keeps process-wide state until the process ends.
+        handle = h;
         open = reinterpret_cast<OpenTls>(dlsym(h, "norvpatch_open_tls"));
+        release = reinterpret_cast<ReleaseTls>(dlsym(h, "norvpatch_release_tls"));
         if (!open) {
             error = std::string("the library's TLS part ") + file + " is broken";
             norvpatch::Log(error);
         }
+    }
+
+    void Unload() {
+        std::lock_guard lock(mutex);
+        if (!handle || !release || !release())
+            return;
+        dlclose(handle);
+        handle = nullptr;
+        open = nullptr;
+        release = nullptr;
+        tried = false;
     }
 };
 
@@ -54,10 +73,20 @@ Part g_systemStore(kSystemStorePart), g_bundle(kBundlePart);
 
 OpenTls TlsPart(std::string* error) {
     Part& part = BundleFromEnvironment() ? g_bundle : g_systemStore;
-    std::call_once(part.once, [&part] { part.Load(); });
+    std::lock_guard lock(part.mutex);
+    if (!part.tried) {
+        part.tried = true;
+        part.error.clear();
+        part.Load();
+    }
     if (!part.open && error)
         *error = part.error;
     return part.open;
+}
+
+void ReleaseBundlePart() {
+    CloseKeptBundleConnections();
+    g_bundle.Unload();
 }
 
 } // namespace norvpatch

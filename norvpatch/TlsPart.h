@@ -7,8 +7,9 @@
 // CURL_CA_BUNDLE names a bundle file, else SSL_CERT_FILE does, and libNorvPatchTlsBundle.so (on
 // GnuTLS) trusts it; with neither, libNorvPatchTls.so (on OpenSSL's libssl) trusts the system's
 // store (SSL_CERT_DIR, else the hashed certificate folder OpenSSL was built with), looked up one
-// issuer at a time rather than parsed whole. A bundle is parsed once per process and again only
-// when its file changes. Sessions are resumed across a process's connections (TlsSessions.h).
+// issuer at a time rather than parsed whole. A bundle is parsed once while its part is loaded,
+// and again only when its file changes. Sessions are resumed across a process's connections
+// (TlsSessions.h) while the part stays loaded.
 #pragma once
 
 #include <cstddef>
@@ -44,12 +45,18 @@ public:
     virtual std::string Trust() const = 0;
 };
 
-// The one function the TLS part exports, as "norvpatch_open_tls": a stream for host (a name
-// or an address, checked against the certificate) over fd, or null with *error set.
+// The function each TLS part exports, as "norvpatch_open_tls": a stream for host (a name or an
+// address, checked against the certificate) over fd, or null with *error set. The bundle's part
+// also exports "norvpatch_release_tls", which frees its state unless a stream is still open.
 using OpenTls = TlsStream* (*)(int fd, const std::string& host, std::string* error);
 
 // The TLS part for the trust the environment names now, or null when it cannot be loaded (then
-// error says why). Loads it on its first call.
+// error says why). Loads it on its first call, and on the first after ReleaseBundlePart.
 OpenTls TlsPart(std::string* error = nullptr);
+
+// Closes the kept connections over the CA bundle's part and unloads it with GnuTLS, when no
+// connection over it is left: a run's last step (the download) frees the 2 MiB they map, and a
+// later https URL loads the part again. To be called while no transfer is running.
+void ReleaseBundlePart();
 
 } // namespace norvpatch

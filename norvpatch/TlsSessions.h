@@ -19,15 +19,21 @@
 #include <string.h>
 #include <string>
 #include <sys/socket.h>
+#include <utility>
 
 namespace norvpatch {
 
 class TlsSessions {
 public:
-    static TlsSessions& Get() {
-        // Never destroyed, like the TLS library's own state: a transfer may end during exit.
-        static auto& sessions = *new TlsSessions;
-        return sessions;
+    static TlsSessions& Get() { return *Slot(); }
+
+    // Frees the store with what it keeps, when the part holding it is about to be unloaded and
+    // no connection can ask it again; Get must not be called after.
+    static void Destroy() {
+        if (TlsSessions* s = std::exchange(Slot(), nullptr)) {
+            s->Clear();
+            delete s;
+        }
     }
 
     // The key for a connection on fd to host under trust (what the part's context for it is
@@ -85,6 +91,13 @@ public:
 
 private:
     static constexpr std::size_t kMaxKept = 32;
+
+    static TlsSessions*& Slot() {
+        // Not destroyed at exit, like the TLS library's own state: a transfer may end during
+        // exit. Only Destroy frees it.
+        static TlsSessions* sessions = new TlsSessions;
+        return sessions;
+    }
 
     void Clear() {
         for (auto& [key, data] : m_kept)

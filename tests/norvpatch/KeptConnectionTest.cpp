@@ -4,6 +4,7 @@
 // kept connection the server closes just as it is reused costs one more request, not a failure.
 #include <QDir>
 #include <QTemporaryDir>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -182,6 +183,41 @@ TEST_F(KeptConnection, IsNotTakenOnceTheTrustChanged) {
     ca.emplace("CURL_CA_BUNDLE", other.caFile.c_str());
     EXPECT_EQ(Check(https.Url("/b/")), NR_NO_CONNECTION);
     EXPECT_FALSE(RequestFor(https, "/b/catalogue.ini")) << "asked on the kept connection";
+}
+
+// Whether the CA bundle's TLS part is mapped in this process.
+bool BundlePartLoaded() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("libNorvPatchTlsBundle.so") != std::string::npos)
+            return true;
+    return false;
+}
+
+// A download is a run's last transfer: its kept connections are closed and the bundle's part
+// (with GnuTLS) unloaded after it, and the next https URL loads the part again and verifies anew.
+TEST_F(KeptConnection, ADownloadLetsTheBundlesPartGoAndTheNextCheckLoadsItAgain) {
+    https.Serve("/b/hosts.ini", "[Here]\nurl=" + https.Url("/p/") + "\n");
+    https.Serve("/p/p", "patch\n");
+    LibraryConfig s;
+    s.parent = nullptr;
+    s.servers = {https.Url("/b/")};
+    s.patchFolder = QDir(dir.path()).filePath("patches").toStdString();
+    Configure(s);
+    ASSERT_EQ(NR_CheckForPatch(false), NR_PATCH_FOUND);
+    ASSERT_TRUE(BundlePartLoaded());
+    ASSERT_EQ(NR_DownloadPatch(), NR_PATCH_DOWNLOADED);
+    EXPECT_FALSE(BundlePartLoaded());
+    const std::size_t before = https.Requests().size();
+
+    EXPECT_EQ(Check(https.Url("/b/")), NR_PATCH_FOUND);
+    EXPECT_TRUE(BundlePartLoaded());
+    const std::vector<Request> requests = https.Requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    for (std::size_t i = 0; i < before; ++i)
+        EXPECT_NE(requests.back().connection, requests[i].connection)
+            << "the check went on a connection kept from before the download: " << requests[i].path;
 }
 
 // Over plain http (signed catalogues), where the origin and the proxy decide.
