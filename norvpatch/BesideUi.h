@@ -14,12 +14,17 @@
 // - A name look-up (HttpClient.cpp): getaddrinfo on a detached thread that shares only the
 //   answer's record with the worker, so that the worker, and with it Cancel, never waits for a
 //   name server. The last of the two to let go frees the record.
+// - On Windows, the transfer's worker runs WinHTTP (win32/WinHttp.cpp), whose callbacks come on
+//   the system's own threads, which the system owns: they only record what happened and wake the
+//   worker. A server's certificate is judged on a detached thread (win32/ServerTrust.h) that
+//   shares only the verdict's record with the worker, so that Cancel never waits for an issuer
+//   being fetched; the last of the two to let go frees the record.
 // - A patch's writer and hasher (PatchWriter.h): two threads owned by the PatchWriter, started
 //   with its first full block and joined by Finish (which its destructor calls).
 // - A file job (RunJob here): waiting for the writer, the rename into place, the removal of a
 //   temporary file; one thread per job, owned by RunJob and joined before it returns.
 // Nothing else of the library starts a thread, and of these none outlives the call that started
-// it except a name look-up still waiting for its answer.
+// it except a name look-up or a certificate's judgement still waiting for its answer.
 #pragma once
 
 #include <atomic>
