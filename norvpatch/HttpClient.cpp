@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <netdb.h>
@@ -20,6 +19,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "norvpatch/HopWatch.h"
 #include "norvpatch/HttpParse.h"
 #include "norvpatch/KeptConnections.h"
 #include "norvpatch/NetworkJob.h"
@@ -36,12 +36,6 @@ constexpr std::size_t kReadBlock = 1024 * 1024;
 // The status line and header fields of one answer: a server that sends more is not one to
 // take a file from.
 constexpr std::size_t kMaxHead = 64 * 1024;
-constexpr std::int64_t kTickMs = 200; // how often the limits are looked at
-
-std::int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 QUrl Parse(const std::string& url) {
     return QUrl::fromEncoded(QByteArray::fromStdString(url));
@@ -408,7 +402,7 @@ private:
     bool m_staysOpen = false;   // the answer leaves the connection open (StaysOpen)
     bool m_bodyRead = false;    // the body was read to its framed end, and no byte beyond
     std::uint64_t m_delivered = 0;
-    std::int64_t m_hopStartMs = 0, m_nextTickMs = 0;
+    HopWatch m_watch; // over the hop being asked
 };
 
 // Clears the job's waker when the run ends, however it ends.
@@ -491,8 +485,7 @@ void Client::ClearAnswer() {
 
 Client::Asked Client::Ask(const QUrl& target, const Route& route) {
     ClearAnswer();
-    m_hopStartMs = NowMs();
-    m_nextTickMs = m_hopStartMs + kTickMs;
+    m_watch.Start();
     m_key = ConnectionKey(
         target.scheme().toStdString(), target.host(QUrl::FullyEncoded).toStdString(),
         target.port(DefaultPort(target)), route.Proxied() ? route.choice.host : std::string(),
@@ -906,7 +899,7 @@ bool Client::Wait(int fd, short events) {
         if (!Check())
             return false;
         pollfd p[2] = {{fd, events, 0}, {m_wake.Get(), POLLIN, 0}};
-        const int n = poll(p, 2, int(std::max<std::int64_t>(0, m_nextTickMs - NowMs())));
+        const int n = poll(p, 2, int(m_watch.UntilNextLook()));
         if (n < 0 && errno != EINTR) {
             m_job.Fail(TransferFailure::Other, std::strerror(errno));
             return false;
@@ -918,20 +911,9 @@ bool Client::Wait(int fd, short events) {
     }
 }
 
-// Cancel at once; the limits every kTickMs, as the network part's timer does. False: stop.
+// Cancel at once; the limits every HopWatch::kTickMs. False: stop.
 bool Client::Check() {
-    if (m_job.Cancelled())
-        return false;
-    const std::int64_t now = NowMs();
-    if (now < m_nextTickMs)
-        return true;
-    m_nextTickMs = now + kTickMs;
-    if (!m_answered && now - m_hopStartMs > m_net.connectTimeoutSeconds * 1000) {
-        m_job.Fail(TransferFailure::ConnectTimeout,
-                   "no answer within " + std::to_string(m_net.connectTimeoutSeconds) + " s");
-        return false;
-    }
-    return m_job.Watch();
+    return m_watch.Check(m_job, m_answered);
 }
 
 void Client::HandOn(const std::string& url, int redirects) {

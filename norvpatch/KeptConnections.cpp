@@ -1,7 +1,6 @@
 #include "norvpatch/KeptConnections.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -10,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "norvpatch/SteadyClock.h"
 #include "norvpatch/TlsTrust.h"
 
 namespace norvpatch {
@@ -21,11 +21,6 @@ namespace {
 constexpr std::int64_t kIdleMs = 15000;
 // A run speaks to a handful of servers.
 constexpr std::size_t kMaxKept = 8;
-
-std::int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // How a key names a CA bundle's trust (the bundle's part), before the bundle's path.
 const std::string kBundleTrust = "bundle ";

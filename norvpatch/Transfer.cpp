@@ -1,7 +1,6 @@
 #include "norvpatch/Transfer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 
 #include "norvpatch/Feed.h"
@@ -9,6 +8,7 @@
 #include "norvpatch/Log.h"
 #include "norvpatch/NetworkJob.h"
 #include "norvpatch/OpenFile.h"
+#include "norvpatch/SteadyClock.h"
 #ifdef _WIN32
 #include "norvpatch/win32/WinHttp.h"
 #else
@@ -22,11 +22,6 @@ namespace {
 constexpr std::size_t kLocalBlock = 256 * 1024;
 constexpr std::size_t kLocalChunk = 4 << 20; // a read into memory, between looks at cancel
 constexpr const char* kSinkRefused = "more data than expected, or it could not be stored";
-
-std::int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // "bytes 100-999/1000" for offset 100 of a 1000-byte file.
 std::string ContentRange(std::uint64_t offset, std::uint64_t total) {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "norvpatch/HopWatch.h"
 #include "norvpatch/NetworkJob.h"
 #include "norvpatch/Redirect.h"
 #include "norvpatch/TransferWords.h"
@@ -24,12 +24,6 @@ namespace norvpatch {
 
 namespace {
 constexpr DWORD kReadBlock = 256 * 1024;
-constexpr std::int64_t kTickMs = 200; // how often the limits are looked at
-
-std::int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // A WinHTTP handle, closed with its owner. Closing never waits: what is pending on the handle
 // ends on WinHTTP's threads, which say so through the callback.
@@ -239,7 +233,7 @@ private:
     bool m_begun = false;      // BeginBody was called
     bool m_plainHttp = false;  // a request on the way was plain http
     std::uint64_t m_delivered = 0;
-    std::int64_t m_hopStartMs = 0, m_nextTickMs = 0;
+    HopWatch m_watch; // over the hop being asked
 };
 
 void Client::Run() {
@@ -416,8 +410,7 @@ bool Client::Ask(const Target& target, const std::string& url) {
     m_answered = m_begun = m_viaHeader = m_loginGiven = false;
     bool serverLoginGiven = false;
     m_delivered = 0;
-    m_hopStartMs = NowMs();
-    m_nextTickMs = m_hopStartMs + kTickMs;
+    m_watch.Start();
     if (!Prepare(target))
         return false;
     HINTERNET r = m_request.Get();
@@ -507,8 +500,7 @@ bool Client::Judge(const Target& target) {
     while (!judgement->done.load(std::memory_order_acquire)) {
         if (!Check())
             return false;
-        WaitForSingleObject(m_signal->event,
-                            DWORD(std::clamp<std::int64_t>(m_nextTickMs - NowMs(), 0, kTickMs)));
+        WaitForSingleObject(m_signal->event, DWORD(m_watch.UntilNextLook()));
     }
     if (!judgement->trusted) {
         m_job.Fail(TransferFailure::CertificateUntrusted,
@@ -649,25 +641,13 @@ template <typename Call> bool Client::Complete(Call&& call) {
         }
         if (!Check())
             return false;
-        WaitForSingleObject(m_signal->event,
-                            DWORD(std::clamp<std::int64_t>(m_nextTickMs - NowMs(), 0, kTickMs)));
+        WaitForSingleObject(m_signal->event, DWORD(m_watch.UntilNextLook()));
     }
 }
 
-// Cancel at once; the limits every kTickMs, as the other clients do. False: stop.
+// Cancel at once; the limits every HopWatch::kTickMs. False: stop.
 bool Client::Check() {
-    if (m_job.Cancelled())
-        return false;
-    const std::int64_t now = NowMs();
-    if (now < m_nextTickMs)
-        return true;
-    m_nextTickMs = now + kTickMs;
-    if (!m_answered && now - m_hopStartMs > m_net.connectTimeoutSeconds * 1000) {
-        m_job.Fail(TransferFailure::ConnectTimeout,
-                   "no answer within " + std::to_string(m_net.connectTimeoutSeconds) + " s");
-        return false;
-    }
-    return m_job.Watch();
+    return m_watch.Check(m_job, m_answered);
 }
 
 // WinHTTP's error in the words of the library's other clients.
